@@ -1,0 +1,36 @@
+#include "app/Program.h"
+
+#include "game/Unit2.h"
+#include "game/Unit3.h"
+#include "game/Unit5.h"
+#include "game/Unit6.h"
+#include "platform/Application.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Errors.h"
+#include "screens/Unit1.h"
+#include "screens/Unit4.h"
+#include "screens/Unit7.h"
+#include "screens/Unit8.h"
+#include "screens/Unit9.h"
+
+namespace app {
+
+bool createScreens(platform::Application& app, platform::ErrorReporter& reporter) {
+    try {
+        app.CreateForm(Form4);
+        app.CreateForm(Fmain);
+        app.CreateForm(Form2);
+        app.CreateForm(Form3);
+        app.CreateForm(Form5);
+        app.CreateForm(Form6);
+        app.CreateForm(Form7);
+        app.CreateForm(Form8);
+        app.CreateForm(Form9);
+    } catch (const platform::SoundOpenError& e) {
+        reporter.showFatal(platform::kFatalErrorTitle, e.what());
+        return false;
+    }
+    return true;
+}
+
+} // namespace app

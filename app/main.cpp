@@ -1,0 +1,18 @@
+#include "app/Program.h"
+#include "platform/Application.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Toolkit.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioEngine.h"
+
+int main(int argc, char** argv) {
+    platform::Toolkit toolkit(argc, argv);
+    platform::audio::AudioEngine audio(toolkit.clock(), nullptr, app::kSoundFontPath);
+    platform::MessageBoxReporter reporter;
+    platform::Application application(toolkit.clock(), audio, reporter, toolkit.programDir(),
+                                      toolkit.programPath());
+    if (!app::createScreens(application, reporter))
+        return 1;
+    audio.loadSoundFontSoon();
+    return application.Run();
+}

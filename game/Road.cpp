@@ -1,0 +1,56 @@
+#include "game/Road.h"
+
+#include <array>
+
+namespace game {
+
+namespace {
+
+// Draw value to picture: the order of the files is the game's own.
+constexpr std::array<const char*, 6> kEnemyPictures = {
+    "graphics/car1.bmp", "graphics/car2.bmp", "graphics/car4.bmp",
+    "graphics/car3.bmp", "graphics/car5.bmp", "graphics/car6.bmp",
+};
+
+} // namespace
+
+void Road::loadEnemyPicture() const {
+    Shape5.Picture.LoadFromFile(kEnemyPictures[form.Random(int(kEnemyPictures.size()))]);
+}
+
+void Road::placeEnemyOnRoad() const {
+    Shape5.Left = Shape1.Left + form.Random(Shape2.Left - Shape1.Left - Shape5.Width);
+}
+
+void Road::placeEnemyAboveRoad() const {
+    placeEnemyOnRoad();
+    Shape5.Top = -Shape5.Height;
+}
+
+bool Road::enemyPassed() const { return Shape5.Top > kPassRow; }
+
+bool Road::collides() const {
+    const bool reachesRow = Shape5.Top > Shape3.Top - Shape5.Height;
+    const bool overlaps =
+        Shape5.Left <= Shape3.Left + Shape3.Width && Shape3.Left <= Shape5.Left + Shape5.Width;
+    return reachesRow && overlaps;
+}
+
+bool Road::offRightEdge() const { return Shape3.Left + Shape3.Width > Shape2.Left; }
+
+bool Road::offLeftEdge() const { return Shape3.Left < Shape1.Left; }
+
+void Road::showExplosion(int explosionLeft) const {
+    Shape4.Left = explosionLeft;
+    Shape4.Visible = true;
+    Shape3.Visible = false;
+    Shape5.Visible = false;
+    Timer1.Enabled = false;
+}
+
+void Road::showCrash(int explosionLeft, const char* message) const {
+    showExplosion(explosionLeft);
+    Label3.Caption = message;
+}
+
+} // namespace game

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/Controls.h"
+#include "platform/Form.h"
+#include "platform/Timer.h"
+
+namespace game {
+
+// Below this row the road lines end: an oncoming car whose top edge is
+// past it has been passed.
+constexpr int kPassRow = 344;
+// Where the player's vehicle stands at the start of every game.
+constexpr int kPlayerStartLeft = 152;
+// A run off the right edge always explodes here.
+constexpr int kRightCrashLeft = 161;
+// The collision explosion is centred on the player's vehicle.
+constexpr int kCollisionExplosionOffset = 24;
+constexpr int kSideStep = 10;
+
+constexpr const char* kGoMessage = "GO!!!";
+constexpr const char* kCollisionMessage = "БАХ!!!";
+constexpr const char* kRightCrashMessage = "Бууум!";
+constexpr const char* kLeftCrashMessage = "Буууум!";
+
+// The elements both mode screens carry under the same names, and the rules
+// they share. Where the modes differ, the difference is an argument.
+struct Road {
+    platform::TForm& form;
+    platform::Line& Shape1;   // left edge
+    platform::Line& Shape2;   // right edge
+    platform::Image& Shape3;  // the player
+    platform::Image& Shape4;  // the explosion
+    platform::Image& Shape5;  // the oncoming car
+    platform::Label& Label3;  // message line
+    platform::Timer& Timer1;  // game tick
+
+    // A random enemy picture into the oncoming car; throws when it can't be read.
+    void loadEnemyPicture() const;
+    // A random Left on the road for the car's current width.
+    void placeEnemyOnRoad() const;
+    // On the road, its bottom edge on the top of the client area.
+    void placeEnemyAboveRoad() const;
+
+    bool enemyPassed() const;
+    bool collides() const;
+    bool offRightEdge() const;
+    bool offLeftEdge() const;
+
+    // The explosion at `explosionLeft`, both cars gone, the tick off.
+    void showExplosion(int explosionLeft) const;
+    // A crash: the explosion, then its message.
+    void showCrash(int explosionLeft, const char* message) const;
+};
+
+} // namespace game

@@ -1,0 +1,109 @@
+#include "platform/Application.h"
+
+#include "platform/Clock.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Errors.h"
+#include "platform/Form.h"
+
+#include <QCoreApplication>
+
+#include <cctype>
+#include <filesystem>
+
+namespace platform {
+
+Application::Application(Clock& clock, audio::AudioEngine& audio, ErrorReporter& reporter,
+                         std::string dataDir, const std::string& programPath)
+    : clock_(clock), audio_(audio), reporter_(reporter), dataDir_(std::move(dataDir)),
+      title_(titleFromPath(programPath)) {}
+
+Application::~Application() {
+    for (auto& form : forms_)
+        form->releaseView();
+    while (!forms_.empty())
+        forms_.pop_back();
+    for (auto& reset : globals_)
+        reset();
+}
+
+std::string Application::titleFromPath(const std::string& programPath) {
+    std::string title = std::filesystem::path(programPath).stem().string();
+    for (std::size_t i = 1; i < title.size(); ++i)
+        title[i] = char(std::tolower(static_cast<unsigned char>(title[i])));
+    if (!title.empty())
+        title[0] = char(std::toupper(static_cast<unsigned char>(title[0])));
+    return title;
+}
+
+std::string Application::dataPath(const std::string& relative) const {
+    return (std::filesystem::path(dataDir_) / relative).lexically_normal().string();
+}
+
+void Application::adopt(std::unique_ptr<TForm> form) {
+    TForm& created = *form;
+    forms_.push_back(std::move(form));
+    try {
+        created.create();
+    } catch (...) {
+        created.releaseView();
+        forms_.pop_back();
+        globals_.back()();
+        globals_.pop_back();
+        throw;
+    }
+}
+
+void Application::Start() {
+    if (TForm* main = MainForm())
+        main->Show();
+}
+
+int Application::Run() {
+    Start();
+    if (terminated_)
+        return 0;
+    looping_ = true;
+    const int status = QCoreApplication::exec();
+    looping_ = false;
+    return status;
+}
+
+void Application::Terminate() {
+    terminated_ = true;
+    if (looping_)
+        QCoreApplication::quit();
+}
+
+void Application::dispatch(const std::function<void()>& handler, bool fromTimer) {
+    try {
+        handler();
+    } catch (const HandlerError& e) {
+        report(e.what(), fromTimer);
+    }
+}
+
+// A report stays off the screen while the same one is still there (ticks go
+// on under a message box). A failing tick is reported the first time only:
+// the next tick tries again and the player has been told already.
+void Application::report(const std::string& message, bool fromTimer) {
+    const std::string text = message + ".";
+    if (onScreen_.count(text))
+        return;
+    if (fromTimer && !reportedFromTimers_.insert(text).second)
+        return;
+    auto it = onScreen_.insert(text);
+    reporter_.showError(title_, text);
+    onScreen_.erase(it);
+}
+
+int Application::random(int n) {
+    if (n < 1)
+        return 0;
+    if (randomSource_)
+        return std::clamp(randomSource_(n), 0, n - 1);
+    return std::uniform_int_distribution<int>(0, n - 1)(generator_);
+}
+
+void Application::randomize() { generator_.seed(static_cast<std::mt19937::result_type>(clock_.seed())); }
+
+} // namespace platform

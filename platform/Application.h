@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/Component.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Clock;
+class ErrorReporter;
+class TForm;
+namespace audio {
+class AudioEngine;
+}
+
+// Title of the start-up failure box, as the runtime's last-resort report has it.
+constexpr const char* kFatalErrorTitle = "Application Error";
+
+// The program object: owns the screens in creation order, routes every
+// click, key and tick to its handler through one place, and ends the run.
+class Application {
+public:
+    // `dataDir` holds the graphics and sounds folders; `programPath` names
+    // the executable, from which the title is made.
+    Application(Clock& clock, audio::AudioEngine& audio, ErrorReporter& reporter,
+                std::string dataDir, const std::string& programPath);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Creates a screen and sets its global; the first one becomes the main
+    // screen. Throws SoundOpenError when one of its sound files can't be opened.
+    template <class T>
+    void CreateForm(T*& global) {
+        auto form = std::make_unique<T>(*this);
+        global = form.get();
+        globals_.push_back([&global] { global = nullptr; });
+        adopt(std::move(form));
+    }
+
+    TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+    const std::vector<std::unique_ptr<TForm>>& forms() const { return forms_; }
+
+    // The event loop's first step: show the main screen.
+    void Start();
+    // Start, then run the toolkit's event loop until Terminate. Returns the exit status.
+    int Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // Runs a handler; a failure stops it and is reported to the player.
+    // `fromTimer` marks ticks, whose repeated failures are reported once.
+    void dispatch(const std::function<void()>& handler, bool fromTimer = false);
+
+    // The program file's name without extension, lower-cased after its first letter.
+    const std::string& Title() const { return title_; }
+    static std::string titleFromPath(const std::string& programPath);
+    std::string dataPath(const std::string& relative) const;
+
+    Clock& clock() const { return clock_; }
+    audio::AudioEngine& audio() const { return audio_; }
+
+    int random(int n);
+    void randomize();
+    // Tests may decide the draws.
+    void setRandomSource(std::function<int(int)> source) { randomSource_ = std::move(source); }
+
+private:
+    void adopt(std::unique_ptr<TForm> form);
+    void report(const std::string& text, bool fromTimer);
+
+    Clock& clock_;
+    audio::AudioEngine& audio_;
+    ErrorReporter& reporter_;
+    std::string dataDir_;
+    std::string title_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    std::vector<std::function<void()>> globals_;
+    bool terminated_ = false;
+    bool looping_ = false;
+    std::mt19937 generator_;
+    std::function<int(int)> randomSource_;
+    std::multiset<std::string> onScreen_;
+    std::set<std::string> reportedFromTimers_;
+};
+
+} // namespace platform

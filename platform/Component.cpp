@@ -1,0 +1,11 @@
+#include "platform/Component.h"
+
+#include "platform/Form.h"
+
+namespace platform {
+
+Component::Component(TForm& owner, std::string name) : owner_(owner), name_(std::move(name)) {
+    owner.registerComponent(*this);
+}
+
+} // namespace platform

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Picture.h"
+#include "platform/Property.h"
+#include "platform/Types.h"
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// An element drawn on a screen, in client-area pixels at 96 dpi.
+class Control : public Component {
+public:
+    Control(TForm& owner, std::string name);
+
+    Property<int> Left;
+    Property<int> Top;
+    Property<int> Width;
+    Property<int> Height;
+    Property<bool> Visible{true};
+    Handler OnClick;
+
+    bool contains(int x, int y) const;
+    // Push buttons and text boxes are toolkit widgets, drawn above the rest.
+    virtual bool isWidget() const { return false; }
+
+protected:
+    void changed();
+    // Runs after every assignment to Left or Top.
+    virtual void positionAssigned() {}
+};
+
+class Label : public Control {
+public:
+    Label(TForm& owner, std::string name);
+    const char* kind() const override { return "Label"; }
+
+    Property<std::string> Caption;
+    platform::Font Font;
+    bool Transparent = false;
+
+    // Size follows the text; called when the caption or the font changes.
+    void fitToText();
+};
+
+// A picture element. With AutoSize it takes its picture's size whenever a
+// picture is loaded and whenever Left or Top is assigned, so one without a
+// picture becomes 0 x 0 at the first such assignment.
+class Image : public Control {
+public:
+    Image(TForm& owner, std::string name);
+    const char* kind() const override { return "Image"; }
+
+    platform::Picture Picture{*this};
+    bool AutoSize = false;
+    bool Stretch = false;
+    bool Transparent = false;
+    platform::Cursor Cursor = platform::Cursor::Default;
+
+protected:
+    void positionAssigned() override;
+
+private:
+    friend class platform::Picture;
+    void pictureLoaded();
+};
+
+// The road edges: a one-pixel black vertical line.
+class Line : public Control {
+public:
+    using Control::Control;
+    const char* kind() const override { return "Line"; }
+};
+
+class Button : public Control {
+public:
+    Button(TForm& owner, std::string name);
+    const char* kind() const override { return "Button"; }
+    bool isWidget() const override { return true; }
+
+    Property<std::string> Caption;
+};
+
+// Looks like a push button but never takes the keyboard focus.
+class SpeedButton : public Control {
+public:
+    SpeedButton(TForm& owner, std::string name);
+    const char* kind() const override { return "SpeedButton"; }
+
+    Property<std::string> Caption;
+};
+
+// A read-only multi-line text box, words wrapped at its width.
+class Memo : public Control {
+public:
+    using Control::Control;
+    const char* kind() const override { return "Memo"; }
+    bool isWidget() const override { return true; }
+
+    std::vector<std::string> Lines;
+    platform::Color Color = clWindow;
+};
+
+} // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Where failures reach the player: a message box in the game, a record in tests.
+class ErrorReporter {
+public:
+    virtual ~ErrorReporter() = default;
+    // A failure inside a handler: stop icon, OK button. Returns when dismissed.
+    virtual void showError(const std::string& title, const std::string& text) = 0;
+    // A failure that ends the program before any screen is shown.
+    virtual void showFatal(const std::string& title, const std::string& text) = 0;
+};
+
+// The game's own reporter: the window system's message boxes.
+class MessageBoxReporter : public ErrorReporter {
+public:
+    void showError(const std::string& title, const std::string& text) override;
+    void showFatal(const std::string& title, const std::string& text) override;
+};
+
+} // namespace platform

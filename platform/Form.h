@@ -1,0 +1,126 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Property.h"
+#include "platform/Types.h"
+
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+class Application;
+class FormView;
+
+// Title bar and frame around the client area, as the classic desktop drew
+// them; the layouts' outer sizes count them in.
+constexpr int kFrameWidth = 8;
+constexpr int kFrameHeight = 27;
+class Image;
+class MediaPlayer;
+
+// Which title-bar buttons a screen has; none at all leaves only the caption.
+struct BorderIcons {
+    bool SystemMenu = false;
+    bool Minimize = false;
+    bool Maximize = false;
+};
+
+// A top-level screen. Width and Height are the outer size, title bar and
+// frame included. A screen is centred on the desktop the first time it is
+// shown and afterwards reappears where it last was.
+class TForm {
+public:
+    // `layout` names the screen's layout resource, e.g. "game/Unit2.json".
+    TForm(Application& app, std::string layout);
+    virtual ~TForm();
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    Property<std::string> Caption;
+    Property<int> Width;
+    Property<int> Height;
+    // Assigning true makes a hidden screen visible and active; a visible one
+    // is left as it is. Assigning false hides it.
+    Property<bool> Visible;
+    platform::Color Color = clBtnFace;
+    platform::Font Font;
+    platform::BorderIcons BorderIcons;
+    bool FixedSize = true;
+
+    Handler OnCreate;
+    Handler OnShow;
+    Handler OnClick;
+    KeyHandler OnKeyDown;
+
+    // Makes the screen visible and brings it to the front.
+    void Show();
+    void Hide();
+    // The main screen's close ends the program; any other screen just hides.
+    void Close();
+
+    int ClientWidth() const;
+    int ClientHeight() const;
+
+    // A uniform integer from 0 to n - 1 (0 when n < 1).
+    int Random(int n);
+    // Seeds the random generator from the clock.
+    void Randomize();
+
+    Application& app() const { return app_; }
+    const std::string& layoutName() const { return layout_; }
+
+    // Platform side: the elements in layout order, the window, the handlers.
+    const std::vector<Component*>& components() const { return components_; }
+    void registerComponent(Component& component);
+    void reorder(std::vector<Component*> layoutOrder);
+    FormView& view() { return *view_; }
+    bool hasView() const { return view_ != nullptr; }
+    const Handler* findHandler(const std::string& name) const;
+    const KeyHandler* findKeyHandler(const std::string& name) const;
+    std::vector<std::string> handlerNames() const;
+    // Builds the elements from the layout, opens the sound players and runs
+    // OnCreate. Called once by Application::CreateForm.
+    void create();
+    Component* find(const std::string& name) const;
+    // Closes the window before the elements go, at the end of the run.
+    void releaseView();
+
+protected:
+    template <class F>
+    struct Binding {
+        const char* name;
+        std::variant<void (F::*)(), void (F::*)(int)> method;
+    };
+
+    // Names the handlers a layout may bind, so layouts are checked against
+    // the class and every handler is used.
+    template <class F>
+    void bind(std::initializer_list<Binding<F>> bindings) {
+        for (const auto& b : bindings) {
+            F* self = static_cast<F*>(this);
+            if (auto plain = std::get_if<void (F::*)()>(&b.method)) {
+                auto m = *plain;
+                handlers_[b.name] = Handler([self, m] { (self->*m)(); });
+            } else {
+                auto m = std::get<void (F::*)(int)>(b.method);
+                handlers_[b.name] = KeyHandler([self, m](int key) { (self->*m)(key); });
+            }
+        }
+    }
+
+private:
+    void visibilityAssigned(bool wasVisible);
+
+    Application& app_;
+    std::string layout_;
+    std::vector<Component*> components_;
+    std::map<std::string, std::variant<Handler, KeyHandler>> handlers_;
+    std::unique_ptr<FormView> view_;
+};
+
+} // namespace platform

@@ -1,0 +1,332 @@
+#include "platform/FormView.h"
+
+#include "platform/Application.h"
+#include "platform/Bitmap.h"
+#include "platform/Controls.h"
+#include "platform/Form.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+int virtualKey(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    default:
+        if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+            return qtKey;
+        return 0;
+    }
+}
+
+QColor toQColor(Color c, const QPalette& palette) {
+    if (c == clBtnFace)
+        return palette.color(QPalette::Button);
+    if (c == clWindow)
+        return palette.color(QPalette::Base);
+    if (c == clWindowText)
+        return palette.color(QPalette::WindowText);
+    return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
+
+QRect rectOf(const Control& c) { return QRect(c.Left, c.Top, c.Width, c.Height); }
+
+// Push buttons answer Enter as well as Space, as on the classic desktop.
+class EnterClicks : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                static_cast<QPushButton*>(watched)->click();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class FormView::Window : public QWidget {
+public:
+    explicit Window(TForm& form) : form_(form) {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.setClipRegion(event->region());
+        p.fillRect(rect(), toQColor(form_.Color, palette()));
+        for (Component* c : form_.components()) {
+            auto* control = dynamic_cast<Control*>(c);
+            if (control && control->Visible && !control->isWidget())
+                paintControl(p, *control);
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton)
+            return;
+        pressed_ = controlAt(e->position().toPoint());
+        pressedOnBackground_ = pressed_ == nullptr;
+        if (pressed_)
+            update(rectOf(*pressed_));
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton)
+            return;
+        Control* target = controlAt(e->position().toPoint());
+        Control* pressed = std::exchange(pressed_, nullptr);
+        const bool onBackground = std::exchange(pressedOnBackground_, false);
+        if (pressed)
+            update(rectOf(*pressed));
+        Application& app = form_.app();
+        if (pressed && target == pressed) {
+            if (pressed->OnClick)
+                app.dispatch(pressed->OnClick);
+        } else if (onBackground && !target && rect().contains(e->position().toPoint())) {
+            if (form_.OnClick)
+                app.dispatch(form_.OnClick);
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override {
+        auto* image = dynamic_cast<Image*>(controlAt(e->position().toPoint()));
+        setCursor(image && image->Cursor == Cursor::HandPoint ? Qt::PointingHandCursor
+                                                              : Qt::ArrowCursor);
+    }
+
+    void keyPressEvent(QKeyEvent* e) override {
+        const int key = virtualKey(e->key());
+        if (key != 0 && form_.OnKeyDown) {
+            const KeyHandler& handler = form_.OnKeyDown;
+            form_.app().dispatch([&handler, key] { handler(key); });
+        }
+    }
+
+    void closeEvent(QCloseEvent* e) override {
+        // The model decides: the main screen ends the program, others hide.
+        e->ignore();
+        form_.app().dispatch([this] { form_.Close(); });
+    }
+
+private:
+    Control* controlAt(QPoint p) const {
+        const auto& all = form_.components();
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            auto* control = dynamic_cast<Control*>(*it);
+            if (control && control->Visible && !control->isWidget() &&
+                control->contains(p.x(), p.y()))
+                return control;
+        }
+        return nullptr;
+    }
+
+    void paintControl(QPainter& p, const Control& c) {
+        if (auto* label = dynamic_cast<const Label*>(&c)) {
+            if (!label->Transparent)
+                p.fillRect(rectOf(c), toQColor(form_.Color, palette()));
+            const QFont font = toQFont(label->Font);
+            p.setFont(font);
+            p.setPen(toQColor(label->Font.Color, palette()));
+            p.drawText(QPoint(c.Left, c.Top + QFontMetrics(font).ascent()),
+                       QString::fromStdString(label->Caption));
+        } else if (auto* image = dynamic_cast<const Image*>(&c)) {
+            const Bitmap* bitmap = image->Picture.bitmap();
+            if (!bitmap)
+                return;
+            const QImage& picture = image->Transparent ? bitmap->keyed() : bitmap->opaque();
+            p.save();
+            p.setClipRect(rectOf(c), Qt::IntersectClip);
+            if (image->Stretch)
+                p.drawImage(rectOf(c), picture);
+            else
+                p.drawImage(QPoint(c.Left, c.Top), picture);
+            p.restore();
+        } else if (dynamic_cast<const Line*>(&c)) {
+            p.fillRect(QRect(c.Left, c.Top, 1, c.Height), Qt::black);
+        } else if (auto* button = dynamic_cast<const SpeedButton*>(&c)) {
+            QStyleOptionButton option;
+            option.initFrom(this);
+            option.rect = rectOf(c);
+            option.text = QString::fromStdString(button->Caption);
+            option.state = QStyle::State_Enabled |
+                           (pressed_ == &c ? QStyle::State_Sunken : QStyle::State_Raised);
+            style()->drawControl(QStyle::CE_PushButton, &option, &p, this);
+        }
+    }
+
+    TForm& form_;
+    Control* pressed_ = nullptr;
+    bool pressedOnBackground_ = false;
+};
+
+FormView::FormView(TForm& form) : form_(form), window_(std::make_unique<Window>(form)) {
+    syncWindow();
+    buildWidgets();
+    for (Component* c : form_.components()) {
+        auto* control = dynamic_cast<Control*>(c);
+        if (control && !control->isWidget())
+            painted_[control] = control->Visible ? rectOf(*control) : QRect();
+    }
+}
+
+FormView::~FormView() = default;
+
+QWidget* FormView::window() const { return window_.get(); }
+
+QWidget* FormView::widgetFor(const Control& control) const {
+    auto it = widgets_.find(&control);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+QFont FormView::toQFont(const Font& font) {
+    QFont f(QString::fromStdString(font.Name));
+    f.setPixelSize(std::max(1, font.Height));
+    f.setBold(font.Bold);
+    f.setItalic(font.Italic);
+    return f;
+}
+
+std::pair<int, int> FormView::textSize(const Font& font, const std::string& text) {
+    const QFontMetrics metrics(toQFont(font));
+    // An empty caption still measures as one blank, as the classic label did.
+    const QString shown = text.empty() ? QStringLiteral(" ") : QString::fromStdString(text);
+    return {metrics.horizontalAdvance(shown), metrics.height()};
+}
+
+void FormView::syncWindow() {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    const BorderIcons& icons = form_.BorderIcons;
+    if (icons.SystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (icons.Minimize)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (icons.Maximize)
+        flags |= Qt::WindowMaximizeButtonHint;
+    if (window_->windowFlags() != flags)
+        window_->setWindowFlags(flags);
+    window_->setWindowTitle(QString::fromStdString(form_.Caption));
+    const QSize client(std::max(0, form_.ClientWidth()), std::max(0, form_.ClientHeight()));
+    if (form_.FixedSize)
+        window_->setFixedSize(client);
+    else
+        window_->resize(client);
+}
+
+void FormView::present() {
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect desktop = screen->geometry();
+            window_->move(std::max(0, (desktop.width() - form_.Width) / 2),
+                          std::max(0, (desktop.height() - form_.Height) / 2));
+        }
+    }
+    window_->show();
+    raise();
+}
+
+void FormView::conceal() { window_->hide(); }
+
+void FormView::raise() {
+    window_->raise();
+    window_->activateWindow();
+}
+
+void FormView::buildWidgets() {
+    for (Component* c : form_.components()) {
+        auto* control = dynamic_cast<Control*>(c);
+        if (!control || !control->isWidget())
+            continue;
+        QWidget* widget = nullptr;
+        if (auto* button = dynamic_cast<Button*>(control)) {
+            auto* push = new QPushButton(window_.get());
+            push->setAutoDefault(false);
+            push->installEventFilter(new EnterClicks(push));
+            QObject::connect(push, &QPushButton::clicked, push, [this, button] {
+                if (button->OnClick)
+                    form_.app().dispatch(button->OnClick);
+            });
+            widget = push;
+        } else if (auto* memo = dynamic_cast<Memo*>(control)) {
+            auto* text = new QPlainTextEdit(window_.get());
+            text->setReadOnly(true);
+            text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            QStringList lines;
+            for (const std::string& line : memo->Lines)
+                lines << QString::fromStdString(line);
+            text->setPlainText(lines.join('\n'));
+            QPalette palette = text->palette();
+            palette.setColor(QPalette::Base, toQColor(memo->Color, palette));
+            text->setPalette(palette);
+            widget = text;
+        }
+        if (widget) {
+            widgets_[control] = widget;
+            syncWidget(*control);
+        }
+    }
+}
+
+void FormView::syncWidget(const Control& control) {
+    QWidget* widget = widgetFor(control);
+    if (!widget)
+        return;
+    widget->setGeometry(rectOf(control));
+    widget->setVisible(control.Visible);
+    if (auto* button = dynamic_cast<const Button*>(&control))
+        static_cast<QPushButton*>(widget)->setText(QString::fromStdString(button->Caption));
+}
+
+void FormView::controlChanged(const Control& control) {
+    if (control.isWidget()) {
+        syncWidget(control);
+        return;
+    }
+    const QRect now = control.Visible ? rectOf(control) : QRect();
+    auto it = painted_.try_emplace(&control, QRect()).first;
+    // A line paints one column whatever its width.
+    auto painted = [&control](QRect r) {
+        return dynamic_cast<const Line*>(&control) ? QRect(r.left(), r.top(), 1, r.height()) : r;
+    };
+    if (!it->second.isEmpty())
+        window_->update(painted(it->second));
+    if (!now.isEmpty())
+        window_->update(painted(now));
+    it->second = now;
+}
+
+} // namespace platform

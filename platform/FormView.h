@@ -1,0 +1,55 @@
+#pragma once
+
+// The toolkit window behind a screen: only platform sources and tests include this.
+
+#include "platform/Types.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace platform {
+
+class Control;
+class TForm;
+
+class FormView {
+public:
+    explicit FormView(TForm& form);
+    ~FormView();
+
+    // Caption, outer size, title-bar buttons.
+    void syncWindow();
+    // Shows the window (centred the first time) and makes it the active one.
+    void present();
+    void conceal();
+    void raise();
+    void controlChanged(const Control& control);
+
+    // The size a label takes for this text.
+    static std::pair<int, int> textSize(const Font& font, const std::string& text);
+    static QFont toQFont(const Font& font);
+
+    QWidget* window() const;
+    // The toolkit widget behind a push button or text box, if it is one.
+    QWidget* widgetFor(const Control& control) const;
+
+private:
+    class Window;
+    void buildWidgets();
+    void syncWidget(const Control& control);
+
+    TForm& form_;
+    std::unique_ptr<Window> window_;
+    std::map<const Control*, QWidget*> widgets_;
+    std::map<const Control*, QRect> painted_;
+    bool shownBefore_ = false;
+};
+
+} // namespace platform

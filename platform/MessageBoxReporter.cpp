@@ -1,0 +1,17 @@
+#include "platform/ErrorReporter.h"
+
+#include <QMessageBox>
+
+namespace platform {
+
+void MessageBoxReporter::showError(const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
+                    QString::fromStdString(text), QMessageBox::Ok);
+    box.exec();
+}
+
+void MessageBoxReporter::showFatal(const std::string& title, const std::string& text) {
+    showError(title, text);
+}
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#include "platform/Picture.h"
+
+#include "platform/Application.h"
+#include "platform/Bitmap.h"
+#include "platform/Controls.h"
+#include "platform/Errors.h"
+#include "platform/Form.h"
+
+#include <QFile>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// No picture of ours comes near this; a bigger file is not worth reading.
+constexpr std::uintmax_t kMaxPictureFileBytes = 256u * 1024 * 1024;
+
+} // namespace
+
+int Picture::Width() const { return bitmap_ ? bitmap_->opaque().width() : 0; }
+int Picture::Height() const { return bitmap_ ? bitmap_->opaque().height() : 0; }
+
+void Picture::LoadFromFile(const std::string& path) {
+    const std::string full = owner_.Owner().app().dataPath(path);
+    std::ifstream in(full, std::ios::binary);
+    if (!in)
+        throw FileOpenError(full);
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<std::uintmax_t>(std::max<std::streamoff>(in.tellg(), 0));
+    if (!in || size > kMaxPictureFileBytes)
+        throw InvalidGraphic();
+    in.seekg(0);
+    std::vector<std::uint8_t> bytes(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (!in)
+        throw FileOpenError(full);
+    take(Bitmap::decode(bytes));
+}
+
+void Picture::LoadBuiltIn(const std::string& resource) {
+    QFile file(QString::fromStdString(":/" + resource));
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileOpenError(resource);
+    const QByteArray data = file.readAll();
+    take(Bitmap::decode(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                  std::size_t(data.size()))));
+}
+
+void Picture::take(std::shared_ptr<const Bitmap> bitmap) {
+    bitmap_ = std::move(bitmap);
+    owner_.pictureLoaded();
+}
+
+} // namespace platform

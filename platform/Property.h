@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <utility>
+
+namespace platform {
+
+// A value the screens read and assign as plainly as a field, while the
+// element it belongs to hears about every assignment (even of the value it
+// already has: some element rules depend on that).
+template <typename T>
+class Property {
+public:
+    using Hook = std::function<void(const T& old)>;
+
+    explicit Property(T initial = T{}, Hook onAssign = {})
+        : value_(std::move(initial)), onAssign_(std::move(onAssign)) {}
+    Property(const Property&) = delete;
+
+    operator const T&() const { return value_; }
+    const T& get() const { return value_; }
+
+    Property& operator=(T value) {
+        T old = std::exchange(value_, std::move(value));
+        if (onAssign_)
+            onAssign_(old);
+        return *this;
+    }
+    Property& operator=(const Property& other) { return *this = T(other.value_); }
+    Property& operator+=(const T& delta) { return *this = T(value_ + delta); }
+    Property& operator-=(const T& delta) { return *this = T(value_ - delta); }
+
+    // For the platform: change the value without running the element's rules
+    // (layout loading, or an element updating its own derived values).
+    void setQuietly(T value) { value_ = std::move(value); }
+    void setHook(Hook onAssign) { onAssign_ = std::move(onAssign); }
+
+    friend bool operator==(const Property& p, const T& v) { return p.value_ == v; }
+    friend std::ostream& operator<<(std::ostream& out, const Property& p) { return out << p.value_; }
+
+private:
+    T value_;
+    Hook onAssign_;
+};
+
+} // namespace platform

@@ -1,0 +1,47 @@
+#include "platform/Timer.h"
+
+#include "platform/Application.h"
+#include "platform/Form.h"
+
+#include <algorithm>
+
+namespace platform {
+
+Timer::Timer(TForm& owner, std::string name) : Component(owner, std::move(name)) {
+    Enabled.setHook([this](const bool& was) {
+        if (was == Enabled)
+            return;
+        if (Enabled)
+            restart();
+        else
+            halt();
+    });
+    Interval.setHook([this](const int&) {
+        if (Enabled)
+            restart();
+    });
+}
+
+Timer::~Timer() { halt(); }
+
+int Timer::effectivePeriod() const { return std::max<int>(Interval, kMinTimerPeriodMs); }
+
+void Timer::restart() {
+    halt();
+    if (Interval <= 0)
+        return;
+    Application& app = Owner().app();
+    running_ = app.clock().start(effectivePeriod(), [this, &app] {
+        if (OnTimer)
+            app.dispatch(OnTimer, true);
+    });
+}
+
+void Timer::halt() {
+    if (running_ != 0) {
+        Owner().app().clock().stop(running_);
+        running_ = 0;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,161 @@
+#include "platform/audio/AudioEngine.h"
+
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/MidiFile.h"
+#include "platform/audio/Mixer.h"
+#include "platform/audio/SoundFont.h"
+#include "platform/audio/Sources.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::audio {
+
+namespace {
+
+// "Next clock turn": the shortest one-shot the clock runs.
+constexpr int kSoundFontDelayMs = 1;
+// Enough to tell a standard MIDI file from a RIFF-wrapped one.
+constexpr std::size_t kSniffBytes = 12;
+// Game tunes are a few kilobytes; anything this big is not one.
+constexpr long kMaxMidiFileBytes = 8L * 1024 * 1024;
+constexpr std::string_view kCannotOpenMessage = "Cannot open file: ";
+constexpr std::string_view kMidiExtensions[] = {".mid", ".midi", ".rmi", ".kar"};
+
+bool namedLikeMidi(const std::string& path) {
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::any_of(std::begin(kMidiExtensions), std::end(kMidiExtensions),
+                       [&](std::string_view ext) { return lower.ends_with(ext); });
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The whole file if its content says MIDI; nothing if it is something else,
+// left to libsndfile to judge.
+std::optional<std::vector<std::uint8_t>> readIfMidi(const std::string& path) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        if (namedLikeMidi(path)) {
+            throw SoundOpenError(std::string(kCannotOpenMessage) + std::strerror(errno));
+        }
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(kSniffBytes);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+    if (!looksLikeMidi(bytes)) {
+        return std::nullopt;
+    }
+    std::uint8_t block[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
+        bytes.insert(bytes.end(), block, block + got);
+        if (static_cast<long>(bytes.size()) > kMaxMidiFileBytes) {
+            throw SoundOpenError(std::string(kNotMidiMessage));
+        }
+    }
+    if (std::ferror(file.get()) != 0) {
+        throw SoundOpenError(std::string(kCannotOpenMessage) + std::strerror(errno));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Loads the SoundFont on a one-shot clock timer, off the start-up path.
+class AudioEngine::SoundFontLoader {
+public:
+    SoundFontLoader(Clock& clock, std::string path)
+        : clock_(clock), path_(std::move(path)), slot_(std::make_shared<SoundFontSlot>()) {}
+
+    ~SoundFontLoader() {
+        if (timer_) {
+            clock_.stop(*timer_);
+        }
+    }
+
+    SoundFontLoader(const SoundFontLoader&) = delete;
+    SoundFontLoader& operator=(const SoundFontLoader&) = delete;
+
+    void loadSoon() {
+        if (slot_->state != SoundFontSlot::State::NotRequested) {
+            return;
+        }
+        slot_->state = SoundFontSlot::State::Loading;
+        timer_ = clock_.start(kSoundFontDelayMs, [this] { loadNow(); });
+    }
+
+    const std::shared_ptr<SoundFontSlot>& slot() const { return slot_; }
+
+private:
+    void loadNow() {
+        clock_.stop(*timer_);
+        timer_.reset();
+        // A missing or broken font leaves the music silent, nothing more.
+        slot_->font = SoundFont::load(path_);
+        slot_->state = slot_->font ? SoundFontSlot::State::Loaded
+                                   : SoundFontSlot::State::Unavailable;
+    }
+
+    Clock& clock_;
+    std::string path_;
+    std::shared_ptr<SoundFontSlot> slot_;
+    std::optional<TimerId> timer_;
+};
+
+AudioEngine::AudioEngine(Clock& clock, std::unique_ptr<AudioDevice> device,
+                         std::string soundFontPath) {
+    silenceFluidSynth();
+    if (!device) {
+        device = openSdlDevice();
+    }
+    if (!device) {
+        device = std::make_unique<SilentDevice>(clock);
+    }
+    mixer_ = std::make_unique<Mixer>(clock, std::move(device));
+    soundFont_ = std::make_unique<SoundFontLoader>(clock, std::move(soundFontPath));
+}
+
+AudioEngine::~AudioEngine() = default;
+
+std::unique_ptr<Voice> AudioEngine::open(const std::string& path) {
+    const int rate = mixer_->sampleRate();
+    std::unique_ptr<Source> source;
+    if (auto midi = readIfMidi(path)) {
+        source = makeMidiSource(parseMidi(*midi, rate), soundFont_->slot(), rate);
+        // A tune is coming: have its instruments ready by the time it plays.
+        soundFont_->loadSoon();
+    } else {
+        try {
+            source = openWave(path, rate);
+        } catch (const SoundOpenError&) {
+            if (namedLikeMidi(path)) {
+                throw SoundOpenError(std::string(kNotMidiMessage));
+            }
+            throw;
+        }
+    }
+    return std::make_unique<MixerVoice>(*mixer_, std::move(source));
+}
+
+void AudioEngine::loadSoundFontSoon() {
+    soundFont_->loadSoon();
+}
+
+int AudioEngine::sampleRate() const {
+    return mixer_->sampleRate();
+}
+
+} // namespace platform::audio

@@ -1,0 +1,160 @@
+#include "platform/audio/SoundFont.h"
+#include "platform/audio/Sources.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace platform::audio {
+
+namespace {
+
+constexpr int kChannels = 2;
+constexpr int kAllMidiChannels = -1;
+constexpr int kPitchBendShift = 7;
+
+// Plays a parsed song on its own synth. We sequence the events ourselves
+// rather than through fluid_player: the song's frames are then the voice's
+// frames exactly, stopping and seeking need no player state, and the end
+// comes at the last event instead of when the player notices it.
+class MidiSource final : public Source {
+public:
+    MidiSource(MidiSong song, std::shared_ptr<SoundFontSlot> font, int outputRate)
+        : song_(std::move(song)), font_(std::move(font)), rate_(outputRate) {}
+
+    std::int64_t length() const override { return song_.length; }
+
+    bool ready() const override {
+        return font_->state == SoundFontSlot::State::Loaded ||
+               font_->state == SoundFontSlot::State::Unavailable;
+    }
+
+    void render(float* stereo, int frames) override;
+
+    void moveTo(std::int64_t frame) override {
+        cursor_ = frame;
+        inStep_ = false;
+    }
+
+    void halt() override {
+        if (synth_) {
+            fluid_synth_all_sounds_off(synth_->get(), kAllMidiChannels);
+        }
+    }
+
+private:
+    bool haveSynth();
+    void chase();
+    void send(const MidiEvent& event);
+
+    MidiSong song_;
+    std::shared_ptr<SoundFontSlot> font_;
+    int rate_;
+    std::unique_ptr<MidiSynth> synth_;  // made when first heard, once the font is there
+    bool synthFailed_ = false;
+    std::int64_t cursor_ = 0;
+    std::size_t next_ = 0;  // first event not yet sent
+    bool inStep_ = false;   // the synth's state matches cursor_
+};
+
+void MidiSource::render(float* stereo, int frames) {
+    if (!haveSynth()) {
+        std::fill_n(stereo, frames * kChannels, 0.0f);
+        cursor_ += frames;
+        return;
+    }
+    if (!inStep_) {
+        chase();
+    }
+    fluid_synth_t* synth = synth_->get();
+    int done = 0;
+    while (done < frames) {
+        while (next_ < song_.events.size() && song_.events[next_].frame <= cursor_) {
+            send(song_.events[next_++]);
+        }
+        const std::int64_t nextEvent = next_ < song_.events.size()
+                                           ? song_.events[next_].frame
+                                           : std::numeric_limits<std::int64_t>::max();
+        // Events land between writes; FluidSynth applies them on its next
+        // 64-frame block, as its own player does.
+        const int count = static_cast<int>(std::min<std::int64_t>(frames - done, nextEvent - cursor_));
+        float* out = stereo + done * kChannels;
+        if (fluid_synth_write_float(synth, count, out, 0, kChannels, out, 1, kChannels) !=
+            FLUID_OK) {
+            std::fill_n(out, count * kChannels, 0.0f);
+        }
+        done += count;
+        cursor_ += count;
+    }
+}
+
+bool MidiSource::haveSynth() {
+    if (synth_) {
+        return true;
+    }
+    if (synthFailed_ || font_->state != SoundFontSlot::State::Loaded) {
+        return false;
+    }
+    synth_ = MidiSynth::create(font_->font, rate_);
+    synthFailed_ = !synth_;
+    inStep_ = false;
+    return synth_ != nullptr;
+}
+
+// Puts the synth in the state the song has reached at cursor_: instruments,
+// controllers and bends replayed, no notes sounding.
+void MidiSource::chase() {
+    fluid_synth_system_reset(synth_->get());
+    next_ = 0;
+    for (; next_ < song_.events.size() && song_.events[next_].frame < cursor_; ++next_) {
+        const MidiEvent& event = song_.events[next_];
+        const std::uint8_t kind = event.status & kKindMask;
+        if (kind != kNoteOn && kind != kNoteOff && kind != kKeyPressure) {
+            send(event);
+        }
+    }
+    inStep_ = true;
+}
+
+// The synth may refuse an event (no such preset, say); the song goes on.
+void MidiSource::send(const MidiEvent& event) {
+    fluid_synth_t* synth = synth_->get();
+    const int channel = event.status & kChannelMask;
+    switch (event.status & kKindMask) {
+    case kNoteOff:
+        fluid_synth_noteoff(synth, channel, event.data1);
+        break;
+    case kNoteOn:
+        fluid_synth_noteon(synth, channel, event.data1, event.data2);
+        break;
+    case kKeyPressure:
+        fluid_synth_key_pressure(synth, channel, event.data1, event.data2);
+        break;
+    case kControlChange:
+        fluid_synth_cc(synth, channel, event.data1, event.data2);
+        break;
+    case kProgramChange:
+        fluid_synth_program_change(synth, channel, event.data1);
+        break;
+    case kChannelPressure:
+        fluid_synth_channel_pressure(synth, channel, event.data1);
+        break;
+    case kPitchBend:
+        fluid_synth_pitch_bend(synth, channel, event.data1 | event.data2 << kPitchBendShift);
+        break;
+    case kSysex:
+        fluid_synth_sysex(synth, song_.sysex.data() + event.sysexOffset,
+                          static_cast<int>(event.sysexLength), nullptr, nullptr, nullptr, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Source> makeMidiSource(MidiSong song, std::shared_ptr<SoundFontSlot> font,
+                                       int outputRate) {
+    return std::make_unique<MidiSource>(std::move(song), std::move(font), outputRate);
+}
+
+} // namespace platform::audio

@@ -1,0 +1,124 @@
+#include "platform/audio/SoundFont.h"
+
+#include <map>
+
+namespace platform::audio {
+
+namespace {
+
+// Four tunes may play at once, each with its own synth; game music rarely
+// holds more than a few dozen notes.
+constexpr int kMidiPolyphony = 64;
+// Puts a full arrangement roughly level with the sound effects.
+constexpr double kMidiGain = 0.4;
+constexpr double kReverbRoomSize = 0.4;
+constexpr double kReverbDamping = 0.4;
+constexpr double kReverbWidth = 0.5;
+constexpr double kReverbLevel = 0.5;
+// The font's owner never plays a note.
+constexpr int kOwnerPolyphony = 1;
+
+std::map<std::string, std::shared_ptr<const SoundFont>>& loadedFonts() {
+    static std::map<std::string, std::shared_ptr<const SoundFont>> fonts;
+    return fonts;
+}
+
+} // namespace
+
+void silenceFluidSynth() {
+    static const bool silenced = [] {
+        for (const int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+            fluid_set_log_function(level, nullptr, nullptr);
+        }
+        return true;
+    }();
+    (void)silenced;
+}
+
+std::shared_ptr<const SoundFont> SoundFont::load(const std::string& path) {
+    auto& fonts = loadedFonts();
+    if (const auto found = fonts.find(path); found != fonts.end()) {
+        return found->second;
+    }
+    silenceFluidSynth();
+    std::shared_ptr<SoundFont> loaded(new SoundFont());
+    loaded->settings_ = new_fluid_settings();
+    if (loaded->settings_ == nullptr) {
+        return nullptr;
+    }
+    fluid_settings_setint(loaded->settings_, "synth.polyphony", kOwnerPolyphony);
+    fluid_settings_setint(loaded->settings_, "synth.reverb.active", 0);
+    fluid_settings_setint(loaded->settings_, "synth.chorus.active", 0);
+    // Locking 6 MB of samples in memory fails under ordinary limits and only logs.
+    fluid_settings_setint(loaded->settings_, "synth.lock-memory", 0);
+    loaded->owner_ = new_fluid_synth(loaded->settings_);
+    if (loaded->owner_ == nullptr) {
+        return nullptr;
+    }
+    const int id = fluid_synth_sfload(loaded->owner_, path.c_str(), 0);
+    if (id == FLUID_FAILED) {
+        return nullptr;
+    }
+    loaded->font_ = fluid_synth_get_sfont_by_id(loaded->owner_, id);
+    if (loaded->font_ == nullptr) {
+        return nullptr;
+    }
+    fonts.emplace(path, loaded);
+    return loaded;
+}
+
+SoundFont::~SoundFont() {
+    if (owner_ != nullptr) {
+        delete_fluid_synth(owner_);
+    }
+    if (settings_ != nullptr) {
+        delete_fluid_settings(settings_);
+    }
+}
+
+std::unique_ptr<MidiSynth> MidiSynth::create(std::shared_ptr<const SoundFont> font,
+                                             int sampleRate) {
+    std::unique_ptr<MidiSynth> made(new MidiSynth(std::move(font)));
+    made->settings_ = new_fluid_settings();
+    if (made->settings_ == nullptr) {
+        return nullptr;
+    }
+    fluid_settings_t* settings = made->settings_;
+    fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+    // Everything runs on the program's one thread.
+    fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+    fluid_settings_setint(settings, "synth.polyphony", kMidiPolyphony);
+    fluid_settings_setnum(settings, "synth.gain", kMidiGain);
+    fluid_settings_setint(settings, "synth.reverb.active", 1);
+    fluid_settings_setnum(settings, "synth.reverb.room-size", kReverbRoomSize);
+    fluid_settings_setnum(settings, "synth.reverb.damp", kReverbDamping);
+    fluid_settings_setnum(settings, "synth.reverb.width", kReverbWidth);
+    fluid_settings_setnum(settings, "synth.reverb.level", kReverbLevel);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    made->synth_ = new_fluid_synth(settings);
+    if (made->synth_ == nullptr) {
+        return nullptr;
+    }
+    if (fluid_synth_add_sfont(made->synth_, made->font_->font()) == FLUID_FAILED) {
+        return nullptr;
+    }
+    made->borrowing_ = true;
+    return made;
+}
+
+MidiSynth::~MidiSynth() {
+    if (synth_ != nullptr) {
+        // Hand the font back first: deleting the synth would free it otherwise.
+        // Its voices still hold samples until the synth goes, which is fine
+        // since font_ keeps the owner alive until after that.
+        if (borrowing_) {
+            fluid_synth_remove_sfont(synth_, font_->font());
+        }
+        delete_fluid_synth(synth_);
+    }
+    if (settings_ != nullptr) {
+        delete_fluid_settings(settings_);
+    }
+}
+
+} // namespace platform::audio

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/audio/MidiFile.h"
+#include "platform/audio/Mixer.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::audio {
+
+class SoundFont;
+
+// Where the engine's SoundFont stands. Shared by the engine and its MIDI
+// voices, so a voice outliving the engine still finds it.
+struct SoundFontSlot {
+    enum class State { NotRequested, Loading, Loaded, Unavailable };
+    State state = State::NotRequested;
+    std::shared_ptr<const SoundFont> font;  // set when Loaded
+};
+
+// Decodes the whole file now, as stereo at `outputRate`. Throws SoundOpenError
+// with libsndfile's message.
+std::unique_ptr<Source> openWave(const std::string& path, int outputRate);
+
+// Waits while the font is loading; without a font it plays silence at the
+// right pace, so its end still comes on time.
+std::unique_ptr<Source> makeMidiSource(MidiSong song, std::shared_ptr<SoundFontSlot> font,
+                                       int outputRate);
+
+} // namespace platform::audio

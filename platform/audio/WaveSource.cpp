@@ -1,0 +1,115 @@
+#include "platform/Errors.h"
+#include "platform/audio/Sources.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sndfile.h>
+#include <vector>
+
+namespace platform::audio {
+
+namespace {
+
+constexpr int kChannels = 2;
+constexpr sf_count_t kReadBlockFrames = 4096;
+
+class WaveSource final : public Source {
+public:
+    explicit WaveSource(std::vector<float> stereo) : samples_(std::move(stereo)) {}
+
+    std::int64_t length() const override {
+        return static_cast<std::int64_t>(samples_.size() / kChannels);
+    }
+
+    void render(float* stereo, int frames) override {
+        const auto first = samples_.begin() + static_cast<std::ptrdiff_t>(cursor_ * kChannels);
+        std::copy_n(first, frames * kChannels, stereo);
+        cursor_ += frames;
+    }
+
+    void moveTo(std::int64_t frame) override { cursor_ = frame; }
+
+private:
+    std::vector<float> samples_;
+    std::int64_t cursor_ = 0;
+};
+
+class SndFile {
+public:
+    explicit SndFile(const std::string& path) : file_(sf_open(path.c_str(), SFM_READ, &info_)) {
+        if (file_ == nullptr) {
+            throw SoundOpenError(sf_strerror(nullptr));
+        }
+    }
+    ~SndFile() { sf_close(file_); }
+    SndFile(const SndFile&) = delete;
+    SndFile& operator=(const SndFile&) = delete;
+
+    const SF_INFO& info() const { return info_; }
+    SNDFILE* get() const { return file_; }
+
+private:
+    SF_INFO info_{};
+    SNDFILE* file_;
+};
+
+// Whatever the file's channel count, the first two become left and right;
+// mono plays on both.
+std::vector<float> readStereo(SndFile& file) {
+    const int channels = file.info().channels;
+    std::vector<float> block(static_cast<std::size_t>(kReadBlockFrames * channels));
+    std::vector<float> stereo;
+    stereo.reserve(static_cast<std::size_t>(std::max<sf_count_t>(file.info().frames, 0)) *
+                   kChannels);
+    // A file shorter than its header says gives what it has.
+    while (true) {
+        const sf_count_t got = sf_readf_float(file.get(), block.data(), kReadBlockFrames);
+        if (got <= 0) {
+            break;
+        }
+        for (sf_count_t f = 0; f < got; ++f) {
+            const float* frame = block.data() + f * channels;
+            stereo.push_back(frame[0]);
+            stereo.push_back(channels > 1 ? frame[1] : frame[0]);
+        }
+    }
+    return stereo;
+}
+
+// Linear interpolation: the effects are short and bright enough that a
+// better filter would not be heard.
+std::vector<float> resample(std::vector<float> in, int fromRate, int toRate) {
+    const auto inFrames = static_cast<std::int64_t>(in.size() / kChannels);
+    if (fromRate == toRate || inFrames == 0) {
+        return in;
+    }
+    const auto outFrames = static_cast<std::int64_t>(
+        std::llround(static_cast<double>(inFrames) * toRate / fromRate));
+    std::vector<float> out(static_cast<std::size_t>(outFrames * kChannels));
+    const double step = static_cast<double>(fromRate) / toRate;
+    for (std::int64_t i = 0; i < outFrames; ++i) {
+        const double at = static_cast<double>(i) * step;
+        const auto left = std::min(static_cast<std::int64_t>(at), inFrames - 1);
+        const auto right = std::min(left + 1, inFrames - 1);
+        const auto frac = static_cast<float>(at - static_cast<double>(left));
+        for (int c = 0; c < kChannels; ++c) {
+            const float a = in[static_cast<std::size_t>(left * kChannels + c)];
+            const float b = in[static_cast<std::size_t>(right * kChannels + c)];
+            out[static_cast<std::size_t>(i * kChannels + c)] = a + (b - a) * frac;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<Source> openWave(const std::string& path, int outputRate) {
+    SndFile file(path);
+    if (file.info().channels < 1 || file.info().samplerate < 1) {
+        throw SoundOpenError(sf_error_number(SF_ERR_MALFORMED_FILE));
+    }
+    return std::make_unique<WaveSource>(
+        resample(readStereo(file), file.info().samplerate, outputRate));
+}
+
+} // namespace platform::audio

@@ -1,0 +1,5 @@
+#include "screens/Unit1.h"
+
+TFmain* Fmain = nullptr;
+
+TFmain::TFmain(platform::Application& app) : TForm(app, "screens/Unit1.json") {}

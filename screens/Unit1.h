@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/Form.h"
+#include "platform/MediaPlayer.h"
+
+// The main menu.
+class TFmain : public platform::TForm {
+public:
+    explicit TFmain(platform::Application& app);
+};
+
+extern TFmain* Fmain;

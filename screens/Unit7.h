@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Controls.h"
+#include "platform/Form.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Timer.h"
+
+// The victory screen: its tune and a banner scrolling right to left for ever.
+class TForm7 : public platform::TForm {
+public:
+    explicit TForm7(platform::Application& app);
+
+    platform::Label Label1{*this, "Label1"};
+    platform::Label Label2{*this, "Label2"};
+    platform::Button Button1{*this, "Button1"};
+    platform::Timer Timer1{*this, "Timer1"};
+    platform::MediaPlayer MediaPlayer1{*this, "MediaPlayer1"};
+
+    void FormShow();
+    void Timer1Timer();
+    void Button1Click();
+};
+
+extern TForm7* Form7;

@@ -1,0 +1,98 @@
+#include "Harness.h"
+
+#include "app/Program.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+int NullAudio::framesWanted() {
+    if (!active_)
+        return 0;
+    const std::int64_t now = clock_.now();
+    owed_ += (now - lastMs_) * sampleRate();
+    lastMs_ = now;
+    const std::int64_t frames = owed_ / 1000;
+    owed_ -= frames * 1000;
+    return int(frames);
+}
+
+void NullAudio::write(const float* stereo, int frames) {
+    for (int i = 0; i < 2 * frames; ++i)
+        peak_ = std::max(peak_, std::fabs(stereo[i]));
+}
+
+void NullAudio::setActive(bool active) {
+    if (active && !active_) {
+        lastMs_ = clock_.now();
+        owed_ = 0;
+    }
+    active_ = active;
+}
+
+std::string sourceDir() { return ZVORTAN_SOURCE_DIR; }
+
+DataFolder::DataFolder() {
+    static std::mt19937_64 names(std::random_device{}());
+    path_ = (fs::temp_directory_path() / ("zvortan-data-" + std::to_string(names()))).string();
+    fs::create_directories(path_);
+    for (const char* folder : {"graphics", "sounds"})
+        fs::copy(sourceDir() + "/" + folder, path_ + "/" + folder, fs::copy_options::recursive);
+}
+
+DataFolder::~DataFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+void DataFolder::remove(const std::string& relative) const { fs::remove(file(relative)); }
+
+void DataFolder::write(const std::string& relative, const std::string& bytes) const {
+    std::ofstream(file(relative), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+Program::Program(const std::string& dataDir) {
+    auto device = std::make_unique<NullAudio>(clock);
+    speaker = device.get();
+    audio = std::make_unique<platform::audio::AudioEngine>(clock, std::move(device),
+                                                           app::kSoundFontPath);
+    app = std::make_unique<platform::Application>(
+        clock, *audio, reporter, dataDir.empty() ? sourceDir() : dataDir, "/usr/games/zvortan");
+    started_ = app::createScreens(*app, reporter);
+    if (started_) {
+        audio->loadSoundFontSoon();
+        app->Start();
+    }
+}
+
+Program::~Program() {
+    app.reset();
+    audio.reset();
+}
+
+void Program::click(platform::Control& control) {
+    if (control.OnClick)
+        app->dispatch(control.OnClick);
+}
+
+void Program::clickBackground(platform::TForm& form) {
+    if (form.OnClick)
+        app->dispatch(form.OnClick);
+}
+
+void Program::key(platform::TForm& form, int virtualKey) {
+    if (form.OnKeyDown)
+        app->dispatch([&form, virtualKey] { form.OnKeyDown(virtualKey); });
+}
+
+std::vector<std::string> Program::visibleScreens() const {
+    std::vector<std::string> shown;
+    for (const auto& form : app->forms()) {
+        if (form->Visible)
+            shown.push_back(form->Caption);
+    }
+    return shown;
+}

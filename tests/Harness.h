@@ -1,0 +1,114 @@
+#pragma once
+
+#include "ManualClock.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Form.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Pulls the mixer at the manual clock's pace, like a sound card would, and
+// remembers how loud what it was given was.
+class NullAudio : public platform::audio::AudioDevice {
+public:
+    explicit NullAudio(ManualClock& clock) : clock_(clock) {}
+
+    int sampleRate() const override { return platform::audio::kOutputRate; }
+    int framesWanted() override;
+    void write(const float* stereo, int frames) override;
+    void setActive(bool active) override;
+
+    // Loudest sample written since the last call.
+    float takePeak() { return std::exchange(peak_, 0.0f); }
+
+private:
+    ManualClock& clock_;
+    bool active_ = false;
+    std::int64_t lastMs_ = 0;
+    std::int64_t owed_ = 0;
+    float peak_ = 0.0f;
+};
+
+// Keeps the reports instead of showing them. `whileShown` runs as if the
+// player were still looking at the box, so ticks can fall due under it.
+class RecordingReporter : public platform::ErrorReporter {
+public:
+    struct Report {
+        std::string title;
+        std::string text;
+    };
+    void showError(const std::string& title, const std::string& text) override {
+        errors.push_back({title, text});
+        if (whileShown)
+            whileShown();
+    }
+    void showFatal(const std::string& title, const std::string& text) override {
+        fatals.push_back({title, text});
+    }
+    std::vector<Report> errors;
+    std::vector<Report> fatals;
+    std::function<void()> whileShown;
+};
+
+// A copy of the game's data folders that a test may break.
+class DataFolder {
+public:
+    DataFolder();
+    ~DataFolder();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& relative) const { return path_ + "/" + relative; }
+    void remove(const std::string& relative) const;
+    void write(const std::string& relative, const std::string& bytes) const;
+
+private:
+    std::string path_;
+};
+
+// The whole program as main() starts it, on the manual clock, with silent
+// audio and recorded reports.
+class Program {
+public:
+    // Empty `dataDir`: the game's own data folders.
+    explicit Program(const std::string& dataDir = {});
+    ~Program();
+
+    bool started() const { return started_; }
+    void advance(std::int64_t ms) { clock.advance(ms); }
+    // What a click on the element or the screen's background, or a key-down, does.
+    void click(platform::Control& control);
+    void clickBackground(platform::TForm& form);
+    void key(platform::TForm& form, int virtualKey);
+    // Screens showing right now, by their captions.
+    std::vector<std::string> visibleScreens() const;
+
+    ManualClock clock;
+    NullAudio* speaker = nullptr;  // owned by the audio engine
+    RecordingReporter reporter;
+    std::unique_ptr<platform::audio::AudioEngine> audio;
+    std::unique_ptr<platform::Application> app;
+
+private:
+    bool started_ = false;
+};
+
+std::string sourceDir();
+
+// Each test starts a fresh program.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(program.started()); }
+    void advance(std::int64_t ms) { program.advance(ms); }
+    void click(platform::Control& c) { program.click(c); }
+    void key(platform::TForm& form, int vk) { program.key(form, vk); }
+
+    Program program;
+};
