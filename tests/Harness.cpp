@@ -33,7 +33,7 @@ void NullAudio::setActive(bool active) {
     active_ = active;
 }
 
-std::string sourceDir() { return ZVORTAN_SOURCE_DIR; }
+std::string sourceDir() { return ZVORTAN_DATA_DIR; }
 
 DataFolder::DataFolder() {
     static std::mt19937_64 names(std::random_device{}());

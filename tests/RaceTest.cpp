@@ -195,8 +195,10 @@ TEST_F(Race, theClockCountsFiftyUnitsThenTimeIsUpWithTheTuneOnlyTheFirstTime) {
     advance(50 * kClockTick);
     EXPECT_EQ(race.Label5.Caption, "0");
     EXPECT_FALSE(race.Shape4.Visible);
-    EXPECT_TRUE(race.MediaPlayer1.Playing());
 
+    // However long the tune is, the music is on when the time runs out.
+    race.MediaPlayer1.Rewind();
+    race.MediaPlayer1.Play();
     advance(kClockTick);
     EXPECT_EQ(race.Label3.Caption, "Time up");
     EXPECT_TRUE(race.Shape4.Visible);
@@ -205,16 +207,23 @@ TEST_F(Race, theClockCountsFiftyUnitsThenTimeIsUpWithTheTuneOnlyTheFirstTime) {
     EXPECT_TRUE(race.Timer3.Enabled);
     EXPECT_FALSE(race.MediaPlayer1.Playing());
     EXPECT_TRUE(race.MediaPlayer2.Playing());
+    EXPECT_EQ(race.MediaPlayer2.Position(), 0);
     EXPECT_FALSE(race.MediaPlayer2.AutoRewind);
 
     // A second race that runs out of time: no tune, and the music plays on.
     advance(10000);
     newGame();
     keys(VK_DOWN, 1);
-    advance(51 * kClockTick);
+    advance(50 * kClockTick);
+    race.MediaPlayer1.Rewind();
+    race.MediaPlayer1.Play();
+    const auto tunePosition = race.MediaPlayer2.Position();
+    advance(kClockTick);
     EXPECT_EQ(race.Label3.Caption, "Time up");
+    EXPECT_TRUE(race.Shape4.Visible);
     EXPECT_TRUE(race.MediaPlayer1.Playing());
     EXPECT_FALSE(race.MediaPlayer2.Playing());
+    EXPECT_EQ(race.MediaPlayer2.Position(), tunePosition);
 }
 
 TEST_F(Race, passingTheFiftiethCarWinsAndShowsTheVictoryScreen) {

@@ -4,7 +4,8 @@
 Run from the repository root:
 
     python3 tools/make_graphics.py            # write every BMP
-    python3 tools/make_graphics.py --check    # only verify the BMPs on disk
+    python3 tools/make_graphics.py --check    # write nothing, verify the BMPs
+                                              # on disk against the sources
     python3 tools/make_graphics.py --sheet /tmp/sheet.png
                                               # also write a contact sheet
 
@@ -143,6 +144,8 @@ def bmp_bytes(pixels):
 def read_bmp(path):
     with open(path, "rb") as f:
         data = f.read()
+    if len(data) < 54:
+        return 0, 0, None, ["truncated"]
     magic, size, _, _, offset = struct.unpack_from("<2sIHHI", data, 0)
     (hsize, width, height, planes, bpp, compression,
      image_size, _, _, _, _) = struct.unpack_from("<IiiHHIIiiII", data, 14)
@@ -156,6 +159,8 @@ def read_bmp(path):
         problems.append("rows must be stored bottom-up")
     if size != len(data) or image_size != stride * abs(height) or offset + image_size != size:
         problems.append("size fields disagree with the file")
+    if len(data) < offset + stride * abs(height):
+        problems.append("truncated")
 
     def pixel(x, y_from_bottom):
         at = offset + y_from_bottom * stride + x * 3
