@@ -23,6 +23,18 @@ constexpr std::uint32_t kV3HeaderSize = 56;
 constexpr std::uint32_t kV4HeaderSize = 108;
 constexpr std::uint32_t kV5HeaderSize = 124;
 
+// Field offsets from the start of the info header.
+constexpr std::size_t kCoreWidthAt = 4;
+constexpr std::size_t kCoreHeightAt = 6;
+constexpr std::size_t kCorePlanesAt = 8;
+constexpr std::size_t kCoreBitCountAt = 10;
+constexpr std::size_t kWidthAt = 4;
+constexpr std::size_t kHeightAt = 8;
+constexpr std::size_t kPlanesAt = 12;
+constexpr std::size_t kBitCountAt = 14;
+constexpr std::size_t kCompressionAt = 16;
+constexpr std::size_t kColoursUsedAt = 32;
+
 // A plain info header keeps its three masks right after itself; later
 // headers carry them at this offset.
 constexpr std::size_t kMaskBlockSize = 12;
@@ -40,6 +52,8 @@ constexpr std::uint64_t kRowAlignBits = 32;
 constexpr std::uint64_t kBitsPerByte = 8;
 
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr std::uint64_t kChannelMax = 255;
+constexpr std::uint8_t kLowNibble = 0x0F;
 constexpr std::array<std::uint32_t, 3> kDefaultMasks16 = {0x7C00, 0x03E0, 0x001F};
 constexpr std::array<std::uint32_t, 3> kDefaultMasks32 = {0x00FF0000, 0x0000FF00, 0x000000FF};
 
@@ -83,7 +97,8 @@ std::uint16_t readU16(Bytes bytes, std::uint64_t at) {
 
 std::uint32_t readU32(Bytes bytes, std::uint64_t at) {
     require(bytes, at, 4);
-    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+    return static_cast<std::uint32_t>(bytes[at]) |
+           (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
            (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
            (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
@@ -118,21 +133,21 @@ Header readHeader(Bytes bytes) {
         fail();
     }
     require(bytes, kFileHeaderSize, h.size);
-    const std::size_t at = kFileHeaderSize + 4;
+    const Bytes info = bytes.subspan(kFileHeaderSize, h.size);
     if (h.size == kCoreHeaderSize) {
         h.core = true;
-        h.width = readU16(bytes, at);
-        h.height = readU16(bytes, at + 2);
-        h.planes = readU16(bytes, at + 4);
-        h.bitCount = readU16(bytes, at + 6);
+        h.width = readU16(info, kCoreWidthAt);
+        h.height = readU16(info, kCoreHeightAt);
+        h.planes = readU16(info, kCorePlanesAt);
+        h.bitCount = readU16(info, kCoreBitCountAt);
         return h;
     }
-    h.width = static_cast<std::int32_t>(readU32(bytes, at));
-    h.height = static_cast<std::int32_t>(readU32(bytes, at + 4));
-    h.planes = readU16(bytes, at + 8);
-    h.bitCount = readU16(bytes, at + 10);
-    h.compression = readU32(bytes, at + 12);
-    h.coloursUsed = readU32(bytes, at + 28);
+    h.width = static_cast<std::int32_t>(readU32(info, kWidthAt));
+    h.height = static_cast<std::int32_t>(readU32(info, kHeightAt));
+    h.planes = readU16(info, kPlanesAt);
+    h.bitCount = readU16(info, kBitCountAt);
+    h.compression = readU32(info, kCompressionAt);
+    h.coloursUsed = readU32(info, kColoursUsedAt);
     return h;
 }
 
@@ -163,7 +178,7 @@ public:
 
     std::uint32_t extract(std::uint32_t pixel) const {
         const std::uint64_t value = (pixel & mask_) >> shift_;
-        return static_cast<std::uint32_t>((value * 255 + max_ / 2) / max_);
+        return static_cast<std::uint32_t>((value * kChannelMax + max_ / 2) / max_);
     }
 
 private:
@@ -252,7 +267,7 @@ void decodeRle(Bytes data, bool fourBit, const Palette& palette, DecodedBitmap& 
         if (!fourBit) {
             return value;
         }
-        return i % 2 == 0 ? value >> 4 : value & 0x0F;
+        return i % 2 == 0 ? value >> 4 : value & kLowNibble;
     };
 
     for (;;) {
@@ -330,8 +345,7 @@ DecodedBitmap decodeBmp(std::span<const std::uint8_t> bytes) {
     }
 
     std::uint64_t tableAt = kFileHeaderSize + h.size;
-    std::array<std::uint32_t, 3> maskValues =
-        h.bitCount == 16 ? kDefaultMasks16 : kDefaultMasks32;
+    std::array<std::uint32_t, 3> maskValues = h.bitCount == 16 ? kDefaultMasks16 : kDefaultMasks32;
     if (h.compression == kCompressionBitfields) {
         std::uint64_t masksAt = kFileHeaderSize + kMasksInHeaderOffset;
         if (h.size == kInfoHeaderSize) {

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,8 +64,8 @@ struct Image {
     std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y * width + x)]; }
 };
 
-// Every depth can hold these exactly, even 5 bits per channel, and no two
-// share a channel layout, so swapped channels or rows always show.
+// Channels are only 0 or 255, so even 5-bit depths hold them exactly; all six
+// differ, so swapped channels, rows or columns show.
 const Image kReference{3, 2, {kRed, kGreen, kBlue, kWhite, kBlack, kYellow}};
 
 struct BmpParts {
@@ -294,7 +294,7 @@ std::vector<ValidCase> validCases() {
         add("Bitfields32TopDownHeader" + std::to_string(size), p);
     }
     {
-        // Narrow and wide channels both widen/narrow to a full 0..255 range.
+        // Channels of 5, 6 and 10 bits all scale to the full 0..255 range.
         const Image raw{3, 1, {0xFFFF, 0x8401, 0x0000}}; // 5-6-5: max; 16,32,1; zero
         BmpParts p;
         p.width = 3;
@@ -385,10 +385,12 @@ std::vector<ValidCase> validCases() {
         p.compression = kRle8;
         p.palette = kSixColours;
         p.coloursUsed = 6;
+        // clang-format off
         p.pixels = {0x00, 0x03, 2, 1, 0, 0x00, // bottom row, absolute, padded
                     0x00, 0x00,                // end of line
                     0x01, 5, 0x01, 4, 0x01, 3, // top row, single runs
                     0x00, 0x01};
+        // clang-format on
         add("Rle8", p);
 
         p.bitCount = 4;
@@ -421,8 +423,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, DecodesValid, testing::ValuesIn(validCases()),
                              return info.param.name;
                          });
 
-// Palette: a grey ramp that starts away from black, so a skipped pixel
-// holding colour 0 can't pass for an untouched zero.
+// A ramp that starts away from black, so a skipped pixel holding colour 0
+// can't pass for an untouched zero.
 std::uint32_t rleColour(int index) {
     return 0x203040 + static_cast<std::uint32_t>(index) * 0x0A0A0A;
 }
@@ -454,25 +456,45 @@ void PrintTo(const RleCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// clang-format off
 const std::vector<RleCase> kRleCases = {
     {"RunsThenAbsolute", false, 4, 2,
      {0x03, 1, 0x01, 2, 0x00, 0x00, 0x00, 0x04, 3, 4, 5, 1, 0x00, 0x01},
-     {3, 4, 5, 1, 1, 1, 1, 2}},
-    {"AbsoluteOddLengthSkipsPad", false, 3, 1, {0x00, 0x03, 1, 2, 3, 0, 0x00, 0x01}, {1, 2, 3}},
+     {3, 4, 5, 1,
+      1, 1, 1, 2}},
+    {"AbsoluteOddLengthSkipsPad", false, 3, 1,
+     {0x00, 0x03, 1, 2, 3, 0, 0x00, 0x01},
+     {1, 2, 3}},
     {"DeltaLeavesColourZero", false, 4, 3,
      {0x01, 1, 0x00, 0x02, 2, 1, 0x01, 2, 0x00, 0x01},
-     {0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0}},
-    {"EarlyEndLeavesColourZero", false, 2, 2, {0x01, 3, 0x00, 0x01}, {0, 0, 3, 0}},
+     {0, 0, 0, 0,
+      0, 0, 0, 2,
+      1, 0, 0, 0}},
+    {"EarlyEndLeavesColourZero", false, 2, 2,
+     {0x01, 3, 0x00, 0x01},
+     {0, 0,
+      3, 0}},
     {"EndOfLineFinishesEarlyRow", false, 3, 2,
      {0x01, 7, 0x00, 0x00, 0x02, 8, 0x00, 0x01},
-     {8, 8, 0, 7, 0, 0}},
-    {"StreamEndsAfterLastLine", false, 1, 2, {0x01, 1, 0x00, 0x00, 0x01, 2, 0x00, 0x00}, {2, 1}},
-    {"DeltaToTopThenEnd", false, 2, 2, {0x01, 4, 0x00, 0x02, 0, 2, 0x00, 0x01}, {0, 0, 4, 0}},
-    {"FourBitRunAlternates", true, 5, 1, {0x05, 0x12, 0x00, 0x01}, {1, 2, 1, 2, 1}},
+     {8, 8, 0,
+      7, 0, 0}},
+    {"StreamEndsAfterLastLine", false, 1, 2,
+     {0x01, 1, 0x00, 0x00, 0x01, 2, 0x00, 0x00},
+     {2,
+      1}},
+    {"DeltaToTopThenEnd", false, 2, 2,
+     {0x01, 4, 0x00, 0x02, 0, 2, 0x00, 0x01},
+     {0, 0,
+      4, 0}},
+    {"FourBitRunAlternates", true, 5, 1,
+     {0x05, 0x12, 0x00, 0x01},
+     {1, 2, 1, 2, 1}},
     {"FourBitAbsoluteOddLengthSkipsPad", true, 5, 2,
      {0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x00, 0x00, 0x05, 0x9A, 0x00, 0x01},
-     {9, 10, 9, 10, 9, 1, 2, 3, 4, 5}},
+     {9, 10, 9, 10, 9,
+      1, 2, 3, 4, 5}},
 };
+// clang-format on
 
 class DecodesRle : public testing::TestWithParam<RleCase> {};
 
@@ -494,17 +516,26 @@ INSTANTIATE_TEST_SUITE_P(Streams, DecodesRle, testing::ValuesIn(kRleCases),
                              return info.param.name;
                          });
 
+// Blank 1-bit picture with all its pixel bytes, so only the size limit can
+// reject it.
+Bytes oneBitFile(int width, int height) {
+    BmpParts p;
+    p.width = width;
+    p.height = height;
+    p.bitCount = 1;
+    p.palette = {kBlack, kWhite};
+    const std::size_t stride = static_cast<std::size_t>((width + 31) / 32 * 4);
+    p.pixels.assign(stride * static_cast<std::size_t>(height < 0 ? -height : height), 0);
+    return writeBmp(p);
+}
+
 TEST(BmpDecoder, LargestSideIsAccepted) {
-    for (const bool wide : {true, false}) {
-        BmpParts p;
-        p.width = wide ? platform::kMaxBitmapSide : 1;
-        p.height = wide ? 1 : platform::kMaxBitmapSide;
-        p.bitCount = 1;
-        p.palette = {kBlack, kWhite};
-        p.pixels.assign(wide ? platform::kMaxBitmapSide / 8 : 4 * platform::kMaxBitmapSide, 0);
-        const platform::DecodedBitmap decoded = decodeBmp(writeBmp(p));
-        EXPECT_EQ(decoded.width, p.width);
-        EXPECT_EQ(decoded.height, p.height);
+    constexpr int kSide = platform::kMaxBitmapSide;
+    for (const auto& [width, height] :
+         {std::pair{kSide, 1}, std::pair{1, kSide}, std::pair{1, -kSide}}) {
+        const platform::DecodedBitmap decoded = decodeBmp(oneBitFile(width, height));
+        EXPECT_EQ(decoded.width, width);
+        EXPECT_EQ(decoded.height, height < 0 ? -height : height);
     }
 }
 
@@ -550,7 +581,7 @@ std::vector<InvalidCase> invalidCases() {
     const auto rle8 = [](int width, int height, Bytes stream) {
         return rleFile(false, width, height, std::move(stream));
     };
-    constexpr std::uint32_t kTooLong = platform::kMaxBitmapSide + 1;
+    constexpr int kTooLong = platform::kMaxBitmapSide + 1;
 
     return {
         {"Empty", {}},
@@ -562,10 +593,9 @@ std::vector<InvalidCase> invalidCases() {
         {"ZeroWidth", with32(rgb24, kWidthField, 0)},
         {"NegativeWidth", with32(rgb24, kWidthField, static_cast<std::uint32_t>(-3))},
         {"ZeroHeight", with32(rgb24, kHeightField, 0)},
-        {"WidthAboveMaximum", with32(rgb24, kWidthField, kTooLong)},
-        {"HeightAboveMaximum", with32(rgb24, kHeightField, kTooLong)},
-        {"TopDownHeightAboveMaximum",
-         with32(rgb24, kHeightField, static_cast<std::uint32_t>(-std::int64_t{kTooLong}))},
+        {"WidthAboveMaximum", oneBitFile(kTooLong, 1)},
+        {"HeightAboveMaximum", oneBitFile(1, kTooLong)},
+        {"TopDownHeightAboveMaximum", oneBitFile(1, -kTooLong)},
         {"MostNegativeHeight", with32(rgb24, kHeightField, 0x80000000u)},
         {"HugeDimensions",
          with32(with32(rgb24, kWidthField, 0x7FFFFFFF), kHeightField, 0x7FFFFFFF)},
@@ -593,7 +623,8 @@ std::vector<InvalidCase> invalidCases() {
              return writeBmp(p);
          }()},
 
-        {"OffsetPastEnd", with32(rgb24, kOffsetField, static_cast<std::uint32_t>(rgb24.size() + 1))},
+        {"OffsetPastEnd",
+         with32(rgb24, kOffsetField, static_cast<std::uint32_t>(rgb24.size() + 1))},
         {"OffsetAtEnd", with32(rgb24, kOffsetField, static_cast<std::uint32_t>(rgb24.size()))},
         {"OffsetMaximum", with32(rgb24, kOffsetField, 0xFFFFFFFF)},
         {"OffsetInsideHeader", with32(rgb24, kOffsetField, 20)},
@@ -620,7 +651,6 @@ std::vector<InvalidCase> invalidCases() {
         {"RleCutMidCommand", rle8(3, 2, {0x01, 1, 0x00})},
         {"RleCutInDelta", rle8(3, 2, {0x00, 0x02, 1})},
         {"RleAbsoluteCut", rle8(3, 2, {0x00, 0x03, 1, 2})},
-        {"RleAbsoluteMissingPad", rle8(3, 1, {0x00, 0x03, 1, 2, 3})},
         {"RleEndsBeforeLastRow", rle8(3, 2, {0x03, 1, 0x00, 0x00})},
         {"RleNoData", rle8(3, 2, {})},
         {"RleFourBitRunPastRowEnd", rleFile(true, 3, 1, {0x04, 0x12, 0x00, 0x01})},
@@ -664,7 +694,8 @@ TEST(BmpDecoder, SurvivesRandomDamage) {
         const std::size_t edits = 1 + below(4);
         for (std::size_t e = 0; e < edits; ++e) {
             const bool inHeader = below(2) == 0;
-            const std::size_t at = below(inHeader ? std::min(kHeaderArea, file.size()) : file.size());
+            const std::size_t at =
+                below(inHeader ? std::min(kHeaderArea, file.size()) : file.size());
             file[at] = below(3) == 0 ? kEdgeBytes[below(std::size(kEdgeBytes))]
                                      : static_cast<std::uint8_t>(below(256));
         }

@@ -1,5 +1,11 @@
 #include "Harness.h"
 
+#include "platform/FormView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
 #include "game/Unit2.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
@@ -301,4 +307,27 @@ TEST_F(Race, newGameKeepsTheRunningClocksPhase) {
     advance(500);  // the old clock's next tick, not 1.5 s after the new game
     EXPECT_EQ(race.Label5.Caption, "49");
     EXPECT_EQ(Unit2::TimeLeft, 49);
+}
+
+TEST_F(Race, realMouseAndKeyEventsOnTheWindowDriveTheRace) {
+    race.Show();
+    trafficOnTheRight();
+    QWidget* window = race.view().window();
+    const QPoint newGameButton(race.SpeedButton2.Left + 10, race.SpeedButton2.Top + 10);
+    QTest::mouseClick(window, Qt::LeftButton, {}, newGameButton);
+    EXPECT_EQ(race.Label3.Caption, "GO!!!");
+
+    QTest::keyClick(window, Qt::Key_Left);
+    EXPECT_EQ(race.Shape3.Left, 142);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(window, &repeat);
+    EXPECT_EQ(race.Shape3.Left, 132);
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(Unit2::SpeedBonus, 2);
+
+    const QPoint mainMenuButton(race.SpeedButton1.Left + 10, race.SpeedButton1.Top + 10);
+    QTest::mouseClick(window, Qt::LeftButton, {}, mainMenuButton);
+    EXPECT_FALSE(race.Visible);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(Fmain->Visible);
 }

@@ -35,7 +35,9 @@ Header lines:
                           one MIDI track and channel; ch=10 is the drum kit
                           (prog then picks the kit).  gate = fraction of a
                           note's written length that sounds.  rev/cho are
-                          reverb/chorus sends (CC91/CC93).
+                          reverb/chorus sends (CC91/CC93).  In a drum part,
+                          DRUM=N (e.g. BD=+20 TD=-25) shifts the velocity of
+                          that drum, to balance the kit.
     def NAME = TEXT       text macro, used as $NAME
     def NAME(a,b) = TEXT  macro with arguments: {a} and {b} in TEXT are
                           replaced, used as $NAME(x,y)
@@ -129,8 +131,11 @@ class Part:
     def __init__(self, name, opts, where):
         self.name = name
         known = {"ch", "prog", "vol", "pan", "vel", "gate", "rev", "cho", "transpose"}
+        self.drum_vel = {}  # drum note -> velocity offset (drum parts only)
         for k in opts:
-            if k not in known:
+            if k in DRUMS and int(opts.get("ch", 1)) == 10:
+                self.drum_vel[DRUMS[k]] = int(opts[k])
+            elif k not in known:
                 raise TuneError("%s: unknown part option %r" % (where, k))
         self.ch = int(opts.get("ch", 1))
         if not 1 <= self.ch <= 16:
@@ -376,7 +381,8 @@ def compile_notes(text, part, tune, start, where, notes, transpose):
                     p += part.transpose + transpose
                 if not 0 <= p <= 127:
                     raise TuneError("%s: pitch %r out of range" % (where, w))
-                notes.append((start + pos, start + pos + sounding, p, v))
+                vp = max(1, min(127, v + part.drum_vel.get(p, 0))) if part.drums else v
+                notes.append((start + pos, start + pos + sounding, p, vp))
         pos += length
     return pos
 
@@ -407,6 +413,8 @@ def compile_grid(text, key, part, tune, start, where, notes, transpose):
             continue
         if c in "xXo":
             v = vel + {"x": 0, "X": 20, "o": -30}[c]
+            if part.drums:
+                v += part.drum_vel.get(pitch, 0)
             notes.append((start + pos, start + pos + sounding, pitch, max(1, min(127, v))))
         elif c not in ".-":
             raise TuneError("%s: bad grid character %r" % (where, c))

@@ -9,7 +9,6 @@ namespace platform::audio {
 namespace {
 
 constexpr int kChannels = 2;
-constexpr int kAllMidiChannels = -1;
 constexpr int kPitchBendShift = 7;
 
 // Plays a parsed song on its own synth. We sequence the events ourselves
@@ -35,11 +34,9 @@ public:
         inStep_ = false;
     }
 
-    void halt() override {
-        if (synth_) {
-            fluid_synth_all_sounds_off(synth_->get(), kAllMidiChannels);
-        }
-    }
+    // Nothing renders while stopped; on resume the chase silences the notes
+    // and reverb left from before, so nothing hangs over.
+    void halt() override { inStep_ = false; }
 
 private:
     bool haveSynth();

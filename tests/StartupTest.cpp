@@ -1,0 +1,170 @@
+#include "Harness.h"
+
+#include "game/Unit2.h"
+#include "game/Unit3.h"
+#include "game/Unit5.h"
+#include "game/Unit6.h"
+#include "screens/Unit1.h"
+#include "screens/Unit4.h"
+#include "screens/Unit7.h"
+#include "screens/Unit8.h"
+#include "screens/Unit9.h"
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+struct ScreenFacts {
+    std::string caption;
+    int width;
+    int height;
+};
+
+const std::vector<ScreenFacts> kScreensInOrder = {
+    {"Z-VORTAN 99", 500, 370},
+    {"Z-VORTAN 99 - Главное меню", 402, 329},
+    {"Z-VORTAN-99", 399, 375},
+    {"Z VORTAN 99", 399, 375},
+    {"Выбор того, на чем ездить собираешься", 330, 166},
+    {"Выбор того, на чем ездить собираешься", 348, 206},
+    {"Победа!!!", 512, 313},
+    {"О разработчике", 426, 220},
+    {"Помощь", 321, 220},
+};
+
+const std::vector<std::string> kSoundFiles = {
+    "sounds/intro1.wav", "sounds/intro2.wav", "sounds/intro3.wav", "sounds/music.mid",
+    "sounds/timeup.mid", "sounds/music2.mid", "sounds/Bum.wav",    "sounds/win.mid",
+};
+
+} // namespace
+
+using Startup = ProgramTest;
+
+TEST_F(Startup, createsTheNineScreensInOrderWithTheIntroAsMainScreenAndOnlyItShown) {
+    const std::vector<TForm*> globals = {Form4, Fmain, Form2, Form3, Form5,
+                                         Form6, Form7, Form8, Form9};
+    const auto& forms = program.app->forms();
+    ASSERT_EQ(forms.size(), kScreensInOrder.size());
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        SCOPED_TRACE(kScreensInOrder[i].caption);
+        EXPECT_EQ(forms[i].get(), globals[i]);
+        EXPECT_EQ(forms[i]->Caption, kScreensInOrder[i].caption);
+        EXPECT_EQ(forms[i]->Width, kScreensInOrder[i].width);
+        EXPECT_EQ(forms[i]->Height, kScreensInOrder[i].height);
+    }
+    EXPECT_EQ(program.app->MainForm(), Form4);
+    EXPECT_EQ(program.visibleScreens(), std::vector<std::string>{"Z-VORTAN 99"});
+}
+
+TEST_F(Startup, opensEverySoundFileAtCreation) {
+    for (MediaPlayer* player : {&Form4->MediaPlayer1, &Form4->MediaPlayer2, &Form4->MediaPlayer3,
+                                &Form2->MediaPlayer1, &Form2->MediaPlayer2, &Form3->MediaPlayer1,
+                                &Form3->Mediaplayer2, &Form7->MediaPlayer1}) {
+        SCOPED_TRACE(player->FileName);
+        EXPECT_GT(player->Length(), 0);
+        EXPECT_FALSE(player->Playing());
+    }
+}
+
+TEST_F(Startup, theTitleIsTheProgramNameCapitalised) {
+    EXPECT_EQ(program.app->Title(), "Zvortan");
+}
+
+class BrokenSoundFile : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BrokenSoundFile, stopsTheStartUpWithAnApplicationErrorAndShowsNoScreen) {
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing" : "garbage");
+        DataFolder data;
+        if (missing)
+            data.remove(GetParam());
+        else
+            data.write(GetParam(), "this is not a sound at all");
+        Program program(data.path());
+
+        EXPECT_FALSE(program.started());
+        ASSERT_EQ(program.reporter.fatals.size(), 1u);
+        EXPECT_EQ(program.reporter.fatals[0].title, "Application Error");
+        EXPECT_NE(program.reporter.fatals[0].text.find(data.file(GetParam())), std::string::npos)
+            << program.reporter.fatals[0].text;
+        EXPECT_TRUE(program.reporter.errors.empty());
+        EXPECT_TRUE(program.visibleScreens().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySoundFile, BrokenSoundFile, ::testing::ValuesIn(kSoundFiles));
+
+class BrokenEnemyPicture : public ::testing::Test {
+protected:
+    DataFolder data;
+};
+
+TEST_F(BrokenEnemyPicture, stopsNewGameWithAReportEachTimeThePlayerClicks) {
+    data.remove("graphics/car1.bmp");
+    Program program(data.path());
+    ASSERT_TRUE(program.started());
+    program.app->setRandomSource([](int) { return 0; });
+
+    program.click(Form2->SpeedButton2);
+    program.click(Form2->SpeedButton2);
+
+    ASSERT_EQ(program.reporter.errors.size(), 2u);
+    EXPECT_EQ(program.reporter.errors[0].title, "Zvortan");
+    EXPECT_EQ(program.reporter.errors[0].text,
+              "Cannot open file " + data.file("graphics/car1.bmp") + ".");
+    // The rest of "New Game" did not run.
+    EXPECT_EQ(Form2->Label3.Caption, "");
+    EXPECT_FALSE(Form2->MediaPlayer1.Playing());
+    EXPECT_FALSE(Form2->Timer1.Enabled);
+}
+
+TEST_F(BrokenEnemyPicture, atAPassIsReportedOnceAndTheTickTriesAgainUntilAPictureLoads) {
+    data.write("graphics/car2.bmp", "BM definitely not a bitmap");
+    Program program(data.path());
+    ASSERT_TRUE(program.started());
+    int draws = 0;
+    // car1 first; at the pass car2 (broken) three times, then car1 again.
+    program.app->setRandomSource([&](int n) {
+        if (n != 6)
+            return n - 1;
+        ++draws;
+        return draws >= 2 && draws <= 4 ? 1 : 0;
+    });
+    program.click(Form2->SpeedButton2);
+    Form2->Shape5.Top = 345;
+    program.advance(40);
+    EXPECT_EQ(Form2->Shape5.Top, 345) << "the failed pass leaves the car below the road";
+    EXPECT_EQ(Unit2::DistanceLeft, 50);
+    program.advance(80);
+    EXPECT_EQ(Unit2::DistanceLeft, 50);
+    program.advance(40);
+    EXPECT_EQ(Unit2::DistanceLeft, 49);
+    EXPECT_EQ(Form2->Shape5.Top, -Form2->Shape5.Height + 2);
+
+    ASSERT_EQ(program.reporter.errors.size(), 1u);
+    EXPECT_EQ(program.reporter.errors[0].text, "Bitmap image is not valid.");
+}
+
+TEST_F(BrokenEnemyPicture, isNotReportedAgainByTicksThatFallDueWhileItsReportIsOnScreen) {
+    data.remove("graphics/car1.bmp");
+    Program program(data.path());
+    ASSERT_TRUE(program.started());
+    program.app->setRandomSource([](int n) { return n == 6 ? 1 : n - 1; });
+    program.click(Form2->SpeedButton2);
+    program.app->setRandomSource([](int n) { return n == 6 ? 0 : n - 1; });
+    Form2->Shape5.Top = 345;
+    // The player reads the box while two seconds of ticks go by, then
+    // clicks the game's button again under it.
+    program.reporter.whileShown = [&] {
+        program.reporter.whileShown = nullptr;
+        program.advance(2000);
+        program.click(Form2->SpeedButton2);
+    };
+    program.advance(40);
+    EXPECT_EQ(program.reporter.errors.size(), 1u);
+    EXPECT_TRUE(Form2->Timer1.Enabled) << "timers go on under the report";
+}
