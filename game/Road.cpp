@@ -27,7 +27,9 @@ void Road::placeEnemyAboveRoad() const {
     Shape5.Top = -Shape5.Height;
 }
 
-bool Road::enemyPassed() const { return Shape5.Top > kPassRow; }
+bool Road::enemyPassed() const {
+    return Shape5.Top > kPassRow;
+}
 
 bool Road::collides() const {
     const bool reachesRow = Shape5.Top > Shape3.Top - Shape5.Height;
@@ -36,9 +38,13 @@ bool Road::collides() const {
     return reachesRow && overlaps;
 }
 
-bool Road::offRightEdge() const { return Shape3.Left + Shape3.Width > Shape2.Left; }
+bool Road::offRightEdge() const {
+    return Shape3.Left + Shape3.Width > Shape2.Left;
+}
 
-bool Road::offLeftEdge() const { return Shape3.Left < Shape1.Left; }
+bool Road::offLeftEdge() const {
+    return Shape3.Left < Shape1.Left;
+}
 
 void Road::showExplosion(int explosionLeft) const {
     Shape4.Left = explosionLeft;

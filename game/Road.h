@@ -26,13 +26,13 @@ constexpr const char* kLeftCrashMessage = "Буууум!";
 // they share. Where the modes differ, the difference is an argument.
 struct Road {
     platform::TForm& form;
-    platform::Line& Shape1;   // left edge
-    platform::Line& Shape2;   // right edge
-    platform::Image& Shape3;  // the player
-    platform::Image& Shape4;  // the explosion
-    platform::Image& Shape5;  // the oncoming car
-    platform::Label& Label3;  // message line
-    platform::Timer& Timer1;  // game tick
+    platform::Line& Shape1;  // left edge
+    platform::Line& Shape2;  // right edge
+    platform::Image& Shape3; // the player
+    platform::Image& Shape4; // the explosion
+    platform::Image& Shape5; // the oncoming car
+    platform::Label& Label3; // message line
+    platform::Timer& Timer1; // game tick
 
     // A random enemy picture into the oncoming car; throws when it can't be read.
     void loadEnemyPicture() const;

@@ -47,7 +47,9 @@ TForm2::TForm2(platform::Application& app) : TForm(app, "game/Unit2.json") {
     });
 }
 
-void TForm2::FormCreate() { Randomize(); }
+void TForm2::FormCreate() {
+    Randomize();
+}
 
 void TForm2::SpeedButton2Click() {
     road.loadEnemyPicture();
@@ -172,4 +174,6 @@ void TForm2::SpeedButton1Click() {
     Hide();
 }
 
-void TForm2::SpeedButton3Click() { Form4->Close(); }
+void TForm2::SpeedButton3Click() {
+    Form4->Close();
+}

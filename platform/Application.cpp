@@ -104,6 +104,8 @@ int Application::random(int n) {
     return std::uniform_int_distribution<int>(0, n - 1)(generator_);
 }
 
-void Application::randomize() { generator_.seed(static_cast<std::mt19937::result_type>(clock_.seed())); }
+void Application::randomize() {
+    generator_.seed(static_cast<std::mt19937::result_type>(clock_.seed()));
+}
 
 } // namespace platform

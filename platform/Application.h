@@ -36,8 +36,7 @@ public:
 
     // Creates a screen and sets its global; the first one becomes the main
     // screen. Throws SoundOpenError when one of its sound files can't be opened.
-    template <class T>
-    void CreateForm(T*& global) {
+    template <class T> void CreateForm(T*& global) {
         auto form = std::make_unique<T>(*this);
         global = form.get();
         globals_.push_back([&global] { global = nullptr; });

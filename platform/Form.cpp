@@ -20,9 +20,13 @@ TForm::TForm(Application& app, std::string layout) : app_(app), layout_(std::mov
 
 TForm::~TForm() = default;
 
-void TForm::registerComponent(Component& component) { components_.push_back(&component); }
+void TForm::registerComponent(Component& component) {
+    components_.push_back(&component);
+}
 
-void TForm::reorder(std::vector<Component*> layoutOrder) { components_ = std::move(layoutOrder); }
+void TForm::reorder(std::vector<Component*> layoutOrder) {
+    components_ = std::move(layoutOrder);
+}
 
 Component* TForm::find(const std::string& name) const {
     for (Component* c : components_) {
@@ -88,7 +92,9 @@ void TForm::Show() {
         view_->raise();
 }
 
-void TForm::Hide() { Visible = false; }
+void TForm::Hide() {
+    Visible = false;
+}
 
 void TForm::Close() {
     if (this == app_.MainForm())
@@ -97,10 +103,18 @@ void TForm::Close() {
         Hide();
 }
 
-int TForm::ClientWidth() const { return Width - kFrameWidth; }
-int TForm::ClientHeight() const { return Height - kFrameHeight; }
+int TForm::ClientWidth() const {
+    return Width - kFrameWidth;
+}
+int TForm::ClientHeight() const {
+    return Height - kFrameHeight;
+}
 
-int TForm::Random(int n) { return app_.random(n); }
-void TForm::Randomize() { app_.randomize(); }
+int TForm::Random(int n) {
+    return app_.random(n);
+}
+void TForm::Randomize() {
+    app_.randomize();
+}
 
 } // namespace platform

@@ -91,16 +91,14 @@ public:
     void releaseView();
 
 protected:
-    template <class F>
-    struct Binding {
+    template <class F> struct Binding {
         const char* name;
         std::variant<void (F::*)(), void (F::*)(int)> method;
     };
 
     // Names the handlers a layout may bind, so layouts are checked against
     // the class and every handler is used.
-    template <class F>
-    void bind(std::initializer_list<Binding<F>> bindings) {
+    template <class F> void bind(std::initializer_list<Binding<F>> bindings) {
         for (const auto& b : bindings) {
             F* self = static_cast<F*>(this);
             if (auto plain = std::get_if<void (F::*)()>(&b.method)) {

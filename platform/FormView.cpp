@@ -40,7 +40,8 @@ int virtualKey(int qtKey) {
     case Qt::Key_Space:
         return VK_SPACE;
     default:
-        if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) ||
+            (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
             return qtKey;
         return 0;
     }
@@ -56,7 +57,9 @@ QColor toQColor(Color c, const QPalette& palette) {
     return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
 
-QRect rectOf(const Control& c) { return QRect(c.Left, c.Top, c.Width, c.Height); }
+QRect rectOf(const Control& c) {
+    return QRect(c.Left, c.Top, c.Width, c.Height);
+}
 
 // Push buttons answer Enter as well as Space, as on the classic desktop.
 class EnterClicks : public QObject {
@@ -205,7 +208,9 @@ FormView::FormView(TForm& form) : form_(form), window_(std::make_unique<Window>(
 
 FormView::~FormView() = default;
 
-QWidget* FormView::window() const { return window_.get(); }
+QWidget* FormView::window() const {
+    return window_.get();
+}
 
 QWidget* FormView::widgetFor(const Control& control) const {
     auto it = widgets_.find(&control);
@@ -259,7 +264,9 @@ void FormView::present() {
     raise();
 }
 
-void FormView::conceal() { window_->hide(); }
+void FormView::conceal() {
+    window_->hide();
+}
 
 void FormView::raise() {
     window_->raise();

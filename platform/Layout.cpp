@@ -24,10 +24,17 @@ constexpr const char* kNameKey = "name";
 constexpr const char* kTypeKey = "type";
 
 const std::map<std::string, Color> kColorNames = {
-    {"clBlack", clBlack}, {"clWhite", clWhite},     {"clRed", clRed},
-    {"clGreen", clGreen}, {"clLime", clLime},       {"clBlue", clBlue},
-    {"clAqua", clAqua},   {"clGray", clGray},       {"clBtnFace", clBtnFace},
-    {"clWindow", clWindow}, {"clWindowText", clWindowText},
+    {"clBlack", clBlack},
+    {"clWhite", clWhite},
+    {"clRed", clRed},
+    {"clGreen", clGreen},
+    {"clLime", clLime},
+    {"clBlue", clBlue},
+    {"clAqua", clAqua},
+    {"clGray", clGray},
+    {"clBtnFace", clBtnFace},
+    {"clWindow", clWindow},
+    {"clWindowText", clWindowText},
 };
 
 // What one property assignment needs: where it is, to complain loudly.
@@ -110,13 +117,9 @@ struct Context {
 };
 
 // One table of every property a layout may set, by element kind.
-template <class T>
-using Setter = std::function<void(T&, const QJsonValue&, const Context&)>;
+template <class T> using Setter = std::function<void(T&, const QJsonValue&, const Context&)>;
 
-template <class T>
-struct Rules {
-    std::map<std::string, Setter<T>> byName;
-};
+template <class T> struct Rules { std::map<std::string, Setter<T>> byName; };
 
 const std::map<std::string, Setter<Control>>& controlRules() {
     static const std::map<std::string, Setter<Control>> rules = {

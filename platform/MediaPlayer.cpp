@@ -21,7 +21,9 @@ void MediaPlayer::Open() {
     }
 }
 
-void MediaPlayer::Close() { voice_.reset(); }
+void MediaPlayer::Close() {
+    voice_.reset();
+}
 
 void MediaPlayer::Play() {
     if (!voice_ || voice_->playing())
@@ -46,9 +48,13 @@ void MediaPlayer::Rewind() {
     voice_->seek(0);
 }
 
-bool MediaPlayer::Playing() const { return voice_ && voice_->playing(); }
+bool MediaPlayer::Playing() const {
+    return voice_ && voice_->playing();
+}
 
-bool MediaPlayer::AtEnd() const { return voice_ && voice_->atEnd(); }
+bool MediaPlayer::AtEnd() const {
+    return voice_ && voice_->atEnd();
+}
 
 std::int64_t MediaPlayer::Position() const {
     return voice_ ? voice_->position() * 1000 / Owner().app().audio().sampleRate() : 0;

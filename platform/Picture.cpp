@@ -22,8 +22,12 @@ constexpr std::uintmax_t kMaxPictureFileBytes = 256u * 1024 * 1024;
 
 } // namespace
 
-int Picture::Width() const { return bitmap_ ? bitmap_->opaque().width() : 0; }
-int Picture::Height() const { return bitmap_ ? bitmap_->opaque().height() : 0; }
+int Picture::Width() const {
+    return bitmap_ ? bitmap_->opaque().width() : 0;
+}
+int Picture::Height() const {
+    return bitmap_ ? bitmap_->opaque().height() : 0;
+}
 
 void Picture::LoadFromFile(const std::string& path) {
     const std::string full = owner_.Owner().app().dataPath(path);

@@ -9,8 +9,7 @@ namespace platform {
 // A value the screens read and assign as plainly as a field, while the
 // element it belongs to hears about every assignment (even of the value it
 // already has: some element rules depend on that).
-template <typename T>
-class Property {
+template <typename T> class Property {
 public:
     using Hook = std::function<void(const T& old)>;
 
@@ -37,7 +36,9 @@ public:
     void setHook(Hook onAssign) { onAssign_ = std::move(onAssign); }
 
     friend bool operator==(const Property& p, const T& v) { return p.value_ == v; }
-    friend std::ostream& operator<<(std::ostream& out, const Property& p) { return out << p.value_; }
+    friend std::ostream& operator<<(std::ostream& out, const Property& p) {
+        return out << p.value_;
+    }
 
 private:
     T value_;

@@ -5,14 +5,18 @@
 
 namespace platform {
 
-RealClock::RealClock() { elapsed_.start(); }
+RealClock::RealClock() {
+    elapsed_.start();
+}
 
 RealClock::~RealClock() {
     for (auto& [id, timer] : timers_)
         delete timer;
 }
 
-std::int64_t RealClock::now() const { return elapsed_.elapsed(); }
+std::int64_t RealClock::now() const {
+    return elapsed_.elapsed();
+}
 
 TimerId RealClock::start(int periodMs, std::function<void()> fire) {
     const TimerId id = next_++;

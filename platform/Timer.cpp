@@ -22,9 +22,13 @@ Timer::Timer(TForm& owner, std::string name) : Component(owner, std::move(name))
     });
 }
 
-Timer::~Timer() { halt(); }
+Timer::~Timer() {
+    halt();
+}
 
-int Timer::effectivePeriod() const { return std::max<int>(Interval, kMinTimerPeriodMs); }
+int Timer::effectivePeriod() const {
+    return std::max<int>(Interval, kMinTimerPeriodMs);
+}
 
 void Timer::restart() {
     halt();

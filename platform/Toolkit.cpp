@@ -19,7 +19,9 @@ Toolkit::Toolkit(int& argc, char** argv) : state_(std::make_unique<State>(argc, 
 
 Toolkit::~Toolkit() = default;
 
-Clock& Toolkit::clock() { return state_->clock; }
+Clock& Toolkit::clock() {
+    return state_->clock;
+}
 
 std::string Toolkit::programPath() const {
     return QCoreApplication::applicationFilePath().toStdString();

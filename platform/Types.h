@@ -21,7 +21,9 @@ constexpr Color clBtnFace = clSystem | 1;
 constexpr Color clWindow = clSystem | 2;
 constexpr Color clWindowText = clSystem | 3;
 
-constexpr bool isSystemColor(Color c) { return (c & clSystem) != 0; }
+constexpr bool isSystemColor(Color c) {
+    return (c & clSystem) != 0;
+}
 
 // Character height in pixels at 96 dpi, as the layouts give it.
 struct Font {

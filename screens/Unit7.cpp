@@ -21,7 +21,9 @@ TForm7::TForm7(platform::Application& app) : TForm(app, "screens/Unit7.json") {
     });
 }
 
-void TForm7::FormShow() { MediaPlayer1.Play(); }
+void TForm7::FormShow() {
+    MediaPlayer1.Play();
+}
 
 void TForm7::Timer1Timer() {
     if (Label1.Left < kBannerGoneLeft)

@@ -1,7 +1,7 @@
+#include "platform/audio/AudioEngine.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/audio/AudioDevice.h"
-#include "platform/audio/AudioEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,8 @@ public:
         while (true) {
             auto due = timers_.end();
             for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-                if (it->second.due <= until && (due == timers_.end() || it->second.due < due->second.due)) {
+                if (it->second.due <= until &&
+                    (due == timers_.end() || it->second.due < due->second.due)) {
                     due = it;
                 }
             }
@@ -107,8 +108,12 @@ public:
 
     bool active() const { return active_; }
     std::int64_t written() const { return static_cast<std::int64_t>(samples_.size() / 2); }
-    float left(std::int64_t frame) const { return samples_.at(static_cast<std::size_t>(2 * frame)); }
-    float right(std::int64_t frame) const { return samples_.at(static_cast<std::size_t>(2 * frame + 1)); }
+    float left(std::int64_t frame) const {
+        return samples_.at(static_cast<std::size_t>(2 * frame));
+    }
+    float right(std::int64_t frame) const {
+        return samples_.at(static_cast<std::size_t>(2 * frame + 1));
+    }
 
     float peak(std::int64_t from, std::int64_t to) const {
         float peak = 0;
@@ -178,7 +183,8 @@ Bytes smf(std::vector<Track> tracks, int division = kDivision, int format = 1,
           std::optional<int> declaredTracks = std::nullopt) {
     Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6};
     putBe(out, static_cast<std::uint32_t>(format), 2);
-    putBe(out, static_cast<std::uint32_t>(declaredTracks.value_or(static_cast<int>(tracks.size()))), 2);
+    putBe(out, static_cast<std::uint32_t>(declaredTracks.value_or(static_cast<int>(tracks.size()))),
+          2);
     putBe(out, static_cast<std::uint32_t>(division), 2);
     for (const Track& track : tracks) {
         const Bytes chunk = track.chunk();
@@ -194,10 +200,14 @@ Bytes noteOff(int key) {
     return {0x80, static_cast<std::uint8_t>(key), 0};
 }
 
+// An organ holds its level for as long as the key is down, unlike a piano.
+constexpr std::uint8_t kOrgan = 19;
+
 // A C major chord held for `quarters` quarter notes after `restQuarters` of silence.
 Bytes chordTune(int restQuarters, int quarters) {
     Track track;
-    track.at(0, {0xC0, 0}).at(static_cast<std::uint32_t>(restQuarters * kDivision), noteOn(60));
+    track.at(0, {0xC0, kOrgan})
+        .at(static_cast<std::uint32_t>(restQuarters * kDivision), noteOn(60));
     track.at(0, noteOn(64)).at(0, noteOn(67));
     track.at(static_cast<std::uint32_t>(quarters * kDivision), noteOff(60));
     track.at(0, noteOff(64)).at(0, noteOff(67)).end();
@@ -231,24 +241,28 @@ protected:
 
     std::string writeFile(const std::string& name, const Bytes& bytes) const {
         std::ofstream out(path(name), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         return path(name);
     }
 
-    std::string writeWave(const std::string& name, WaveFormat format, const std::vector<float>& samples) const {
+    std::string writeWave(const std::string& name, WaveFormat format,
+                          const std::vector<float>& samples) const {
         SF_INFO info{};
         info.samplerate = format.rate;
         info.channels = format.channels;
         info.format = format.sfFormat;
         SNDFILE* file = sf_open(path(name).c_str(), SFM_WRITE, &info);
         EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
-        sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()) / format.channels);
+        sf_writef_float(file, samples.data(),
+                        static_cast<sf_count_t>(samples.size()) / format.channels);
         sf_close(file);
         return path(name);
     }
 
     // A stereo wave holding one value per channel throughout.
-    std::string writeFlatWave(const std::string& name, std::int64_t frames, float left, float right) const {
+    std::string writeFlatWave(const std::string& name, std::int64_t frames, float left,
+                              float right) const {
         std::vector<float> samples;
         for (std::int64_t i = 0; i < frames; ++i) {
             samples.push_back(left);
@@ -292,7 +306,7 @@ protected:
 struct BadFile {
     std::string name;
     std::string fileName;
-    std::optional<Bytes> content;  // none: the file doesn't exist
+    std::optional<Bytes> content; // none: the file doesn't exist
     std::string message;
 };
 
@@ -300,8 +314,8 @@ std::vector<BadFile> badFiles() {
     const std::string text = "Nothing to hear here, just a line of text in a file.";
     const Bytes garbage(text.begin(), text.end());
     const Bytes goodMidi = chordTune(0, 1);
-    const Bytes wavHeaderCut{'R', 'I', 'F', 'F', 0x24, 0x10, 0, 0, 'W', 'A', 'V', 'E',
-                             'f', 'm', 't', ' ', 0x10, 0, 0, 0, 1, 0};
+    const Bytes wavHeaderCut{'R', 'I', 'F', 'F', 0x24, 0x10, 0, 0, 'W', 'A', 'V',
+                             'E', 'f', 'm', 't', ' ',  0x10, 0, 0, 0,   1,   0};
     return {
         {"MissingWave", "gone.wav", std::nullopt, "System error : No such file or directory."},
         {"MissingMidi", "gone.mid", std::nullopt, "Cannot open file: No such file or directory"},
@@ -334,7 +348,8 @@ class OpenFailure : public AudioEngineTest, public ::testing::WithParamInterface
 TEST_P(OpenFailure, ThrowsTheSoundSystemsMessage) {
     const BadFile& bad = GetParam();
     makeEngine();
-    const std::string file = bad.content ? writeFile(bad.fileName, *bad.content) : path(bad.fileName);
+    const std::string file =
+        bad.content ? writeFile(bad.fileName, *bad.content) : path(bad.fileName);
     try {
         engine_->open(file);
         FAIL() << "opened " << bad.fileName;
@@ -381,20 +396,20 @@ std::vector<MidiLengthCase> midiLengths() {
     const Bytes tempoChange = smf({Track().tempo(0, 1000000).tempo(96, 250000).end(),
                                    Track().at(0, noteOn(60)).at(288, noteOff(60)).end()});
     // SMPTE 25 fps x 40 ticks per frame: 1000 ticks a second.
-    const Bytes smpte = smf({Track().at(0, noteOn(60)).at(1500, noteOff(60)).end()},
-                            0xE728 /* -25, 40 */);
-    const Bytes busyTrack = smf(
-        {Track()
-             .at(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7})  // GM system on
-             .at(0, {0xFF, 0x01, 0x04, 'i', 'n', 't', 'r'})        // text
-             .at(0, {0xB0, 0x07, 100})
-             .at(0, {0x0A, 64})  // running status: another controller
-             .at(0, noteOn(60))
-             .at(48, {0x3C, 0})  // running status note-on, velocity 0
-             .at(0, {0xFF, 0x59, 0x02, 0x00, 0x00})  // key signature
-             .at(48, {0xE0, 0x00, 0x40})
-             .end()},
-        kDivision, 0);
+    const Bytes smpte =
+        smf({Track().at(0, noteOn(60)).at(1500, noteOff(60)).end()}, 0xE728 /* -25, 40 */);
+    const Bytes busyTrack =
+        smf({Track()
+                 .at(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}) // GM system on
+                 .at(0, {0xFF, 0x01, 0x04, 'i', 'n', 't', 'r'})     // text
+                 .at(0, {0xB0, 0x07, 100})
+                 .at(0, {0x0A, 64}) // running status: another controller
+                 .at(0, noteOn(60))
+                 .at(48, {0x3C, 0})                     // running status note-on, velocity 0
+                 .at(0, {0xFF, 0x59, 0x02, 0x00, 0x00}) // key signature
+                 .at(48, {0xE0, 0x00, 0x40})
+                 .end()},
+            kDivision, 0);
     return {
         {"DefaultTempo", chordTune(0, 5), 5 * kQuarterFrames},
         {"TempoChangeInAnotherTrack", tempoChange, kRate * 3 / 2},
@@ -451,7 +466,8 @@ INSTANTIATE_TEST_SUITE_P(
         WaveLengthCase{"Mono16Bit22050", {22050, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16}, 2205, 4410},
         WaveLengthCase{"Stereo8Bit11025", {11025, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_U8}, 1000, 4000},
         WaveLengthCase{"StereoFloat48000", {48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT}, 4800, 4410},
-        WaveLengthCase{"MonoAtOutputRate", {kRate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16}, 1234, 1234}),
+        WaveLengthCase{
+            "MonoAtOutputRate", {kRate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16}, 1234, 1234}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(AudioEngineTest, SumsVoicesKeepingChannelsApart) {
@@ -489,7 +505,7 @@ struct SoundKind {
 
 class Transport : public AudioEngineTest, public ::testing::WithParamInterface<SoundKind> {
 protected:
-    static constexpr std::int64_t kLength = 4 * kQuarterFrames;  // two seconds
+    static constexpr std::int64_t kLength = 4 * kQuarterFrames; // two seconds
 
     void SetUp() override {
         AudioEngineTest::SetUp();
@@ -504,7 +520,7 @@ protected:
 };
 
 TEST_P(Transport, PositionFollowsTheClockExactly) {
-    clock_.advance(3);  // out of step with any pump period
+    clock_.advance(3); // out of step with any pump period
     voice_->play();
     EXPECT_TRUE(voice_->playing());
     clock_.advance(1000);
@@ -657,7 +673,7 @@ TEST_F(AudioEngineTest, MidiSeekWhileStoppedRestoresTheInstrument) {
     // The only program change is at the start; a seek past it must still
     // leave channel 0 on it, so compare against playing straight through.
     const Bytes file = smf({Track()
-                                .at(0, {0xC0, 73})  // flute
+                                .at(0, {0xC0, 73}) // flute
                                 .at(0, {0xB0, 7, 127})
                                 .at(2 * kDivision, noteOn(72))
                                 .at(2 * kDivision, noteOff(72))

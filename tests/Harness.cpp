@@ -33,7 +33,9 @@ void NullAudio::setActive(bool active) {
     active_ = active;
 }
 
-std::string sourceDir() { return ZVORTAN_DATA_DIR; }
+std::string sourceDir() {
+    return ZVORTAN_DATA_DIR;
+}
 
 DataFolder::DataFolder() {
     static std::mt19937_64 names(std::random_device{}());
@@ -48,7 +50,9 @@ DataFolder::~DataFolder() {
     fs::remove_all(path_, ignored);
 }
 
-void DataFolder::remove(const std::string& relative) const { fs::remove(file(relative)); }
+void DataFolder::remove(const std::string& relative) const {
+    fs::remove(file(relative));
+}
 
 void DataFolder::write(const std::string& relative, const std::string& bytes) const {
     std::ofstream(file(relative), std::ios::binary | std::ios::trunc) << bytes;

@@ -91,7 +91,7 @@ public:
     std::vector<std::string> visibleScreens() const;
 
     ManualClock clock;
-    NullAudio* speaker = nullptr;  // owned by the audio engine
+    NullAudio* speaker = nullptr; // owned by the audio engine
     RecordingReporter reporter;
     std::unique_ptr<platform::audio::AudioEngine> audio;
     std::unique_ptr<platform::Application> app;

@@ -20,7 +20,6 @@ namespace {
 constexpr int kTick = 40;
 constexpr int kClockTick = 1500;
 
-
 } // namespace
 
 class Race : public ProgramTest {
@@ -102,10 +101,10 @@ TEST_F(Race, aCarPastRow344CountsAsPassedAndANewOneComes) {
     trafficOnTheRight();
     newGame();
     race.Shape5.Top = 342;
-    advance(kTick);  // 342 is not passed; falls to 344
+    advance(kTick); // 342 is not passed; falls to 344
     EXPECT_EQ(race.Shape5.Top, 344);
     EXPECT_EQ(Unit2::DistanceLeft, 50);
-    advance(kTick);  // 344 is not passed either; falls to 346
+    advance(kTick); // 344 is not passed either; falls to 346
     EXPECT_EQ(Unit2::DistanceLeft, 50);
     advance(kTick);
     EXPECT_EQ(Unit2::DistanceLeft, 49);
@@ -148,11 +147,11 @@ TEST_F(Race, aCollisionExplodesAndTheRespawnComesOneSecondLater) {
 TEST_F(Race, touchingEdgesCollideButACarJustAboveThePlayerDoesNot) {
     trafficOnTheRight();
     newGame();
-    advance(1000);  // let the fixed random placement settle; then stage by hand
+    advance(1000); // let the fixed random placement settle; then stage by hand
     race.Timer1.Enabled = false;
     // The empty player sprite is 0 x 0 at (152, 272).
-    race.Shape5.Top = 272 - race.Shape5.Height;  // bottom edge on the player's top edge
-    race.Shape5.Left = 152 - race.Shape5.Width;  // right edge on the player's left edge
+    race.Shape5.Top = 272 - race.Shape5.Height; // bottom edge on the player's top edge
+    race.Shape5.Left = 152 - race.Shape5.Width; // right edge on the player's left edge
     race.Timer1.Enabled = true;
     advance(kTick);
     EXPECT_FALSE(race.Shape4.Visible) << "level edges are not yet a hit";
@@ -197,7 +196,7 @@ TEST_F(Race, aCarThirtyThreeWideCrashesOnTheSeventhRightPressAt161) {
 TEST_F(Race, theClockCountsFiftyUnitsThenTimeIsUpWithTheTuneOnlyTheFirstTime) {
     trafficOnTheRight();
     newGame();
-    keys(VK_DOWN, 1);  // the car stands still: nothing passes, nothing hits
+    keys(VK_DOWN, 1); // the car stands still: nothing passes, nothing hits
     advance(50 * kClockTick);
     EXPECT_EQ(race.Label5.Caption, "0");
     EXPECT_FALSE(race.Shape4.Visible);
@@ -267,7 +266,7 @@ TEST_F(Race, steeringOffTheRoadBeforeTheFirstGameStartsATickThatWinsAtMinusOne) 
     EXPECT_EQ(race.Label3.Caption, "Буууум!");
     EXPECT_FALSE(race.Timer3.Enabled);
 
-    advance(1000);  // the respawn moves the picture-less car: it becomes 0 x 0
+    advance(1000); // the respawn moves the picture-less car: it becomes 0 x 0
     EXPECT_TRUE(race.Timer1.Enabled);
     EXPECT_EQ(race.Shape5.Width, 0);
     EXPECT_EQ(race.Shape5.Top, -40);
@@ -304,7 +303,7 @@ TEST_F(Race, newGameKeepsTheRunningClocksPhase) {
     advance(kClockTick + 1000);
     EXPECT_EQ(race.Label5.Caption, "49");
     newGame();
-    advance(500);  // the old clock's next tick, not 1.5 s after the new game
+    advance(500); // the old clock's next tick, not 1.5 s after the new game
     EXPECT_EQ(race.Label5.Caption, "49");
     EXPECT_EQ(Unit2::TimeLeft, 49);
 }

@@ -61,9 +61,9 @@ TEST_F(Startup, createsTheNineScreensInOrderWithTheIntroAsMainScreenAndOnlyItSho
 }
 
 TEST_F(Startup, opensEverySoundFileAtCreation) {
-    for (MediaPlayer* player : {&Form4->MediaPlayer1, &Form4->MediaPlayer2, &Form4->MediaPlayer3,
-                                &Form2->MediaPlayer1, &Form2->MediaPlayer2, &Form3->MediaPlayer1,
-                                &Form3->Mediaplayer2, &Form7->MediaPlayer1}) {
+    for (MediaPlayer* player :
+         {&Form4->MediaPlayer1, &Form4->MediaPlayer2, &Form4->MediaPlayer3, &Form2->MediaPlayer1,
+          &Form2->MediaPlayer2, &Form3->MediaPlayer1, &Form3->Mediaplayer2, &Form7->MediaPlayer1}) {
         SCOPED_TRACE(player->FileName);
         EXPECT_GT(player->Length(), 0);
         EXPECT_FALSE(player->Playing());

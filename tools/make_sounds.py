@@ -538,7 +538,9 @@ def build_midi(tune):
 # Sound effects
 # ---------------------------------------------------------------------------
 # Each effect is a list of layers mixed into a stereo buffer, then optionally
-# soft-clipped ('drive') and scaled so that its peak is 'peak_db' dBFS.
+# soft-clipped ('drive') and scaled so that its RMS level is 'rms_db' dBFS,
+# but never so far that its peak goes above 'peak_db' dBFS (headroom for
+# several sounds playing at once over the music).
 #
 # Common layer keys:
 #   start, dur      seconds
@@ -567,7 +569,7 @@ EFFECTS = {
     # Crash / explosion: cracking noise burst, pitched-down sine thump,
     # dark rumble that dies away, a few flying bits.
     "Bum.wav": {
-        "peak_db": -3.0, "drive": 1.8, "length": 1.35,
+        "rms_db": -16.0, "peak_db": -3.0, "drive": 1.2, "length": 1.35,
         "layers": [
             {"kind": "tone", "start": 0.0, "dur": 0.9, "wave": "sine",
              "freq": [(0, 120), (0.45, 34)], "curve": 0.5,
@@ -591,7 +593,7 @@ EFFECTS = {
     # Title piece 1: a letter drops from the top - falling whoosh with a
     # descending whistle, ending in a thud.
     "intro1.wav": {
-        "peak_db": -4.0, "length": 1.25,
+        "rms_db": -20.0, "peak_db": -3.0, "length": 1.25,
         "layers": [
             {"kind": "noise", "start": 0.0, "dur": 0.86, "filter": "bp",
              "cutoff": [(0, 5000), (0.8, 320)], "curve": 1.2, "q": 2.2,
@@ -610,7 +612,7 @@ EFFECTS = {
     # Title piece 2: a word slides in from the left - swoosh that passes
     # from left to centre with a Doppler-like rise and fall, then a light tick.
     "intro2.wav": {
-        "peak_db": -4.0, "length": 0.95,
+        "rms_db": -20.0, "peak_db": -3.0, "length": 0.95,
         "layers": [
             {"kind": "noise", "start": 0.0, "dur": 0.75, "filter": "bp",
              "cutoff": [(0, 500), (0.42, 3200), (0.72, 900)], "q": 1.6,
@@ -631,7 +633,7 @@ EFFECTS = {
     # Title piece 3: the last piece rises into place - rising sweep, then a
     # bright metallic two-stroke chime ("ta-daa") on a C major chord.
     "intro3.wav": {
-        "peak_db": -4.0, "length": 1.45,
+        "rms_db": -20.0, "peak_db": -3.0, "length": 1.45,
         "layers": [
             {"kind": "noise", "start": 0.0, "dur": 0.62, "filter": "bp",
              "cutoff": [(0, 220), (0.58, 6500)], "curve": 1.3, "q": 3.0,
@@ -640,7 +642,7 @@ EFFECTS = {
              "freq": [(0, 196), (0.56, 1568)], "curve": 1.3,
              "attack": 0.54, "shape": 1.7, "tau": 0.025, "gain": 0.25},
             {"kind": "bell", "start": 0.56, "dur": 0.3, "freq": 783.99,
-             "partials": METAL, "tau": 0.09, "gain": 0.45, "pan": -0.2},
+             "partials": METAL, "tau": 0.09, "fade": 0.1, "gain": 0.45, "pan": -0.2},
             {"kind": "bell", "start": 0.72, "dur": 0.73, "freq": 1046.5,
              "partials": METAL, "tau": 0.42, "fade": 0.25, "gain": 0.5, "pan": -0.35},
             {"kind": "bell", "start": 0.72, "dur": 0.73, "freq": 1318.5,
@@ -817,7 +819,8 @@ def render_effect(fx):
         left = [math.tanh(drive * v) / norm for v in left]
         right = [math.tanh(drive * v) / norm for v in right]
     peak = max(max(abs(v) for v in left), max(abs(v) for v in right))
-    scale = 10 ** (fx["peak_db"] / 20) / peak
+    rms = math.sqrt((sum(v * v for v in left) + sum(v * v for v in right)) / (2 * total))
+    scale = min(10 ** (fx["peak_db"] / 20) / peak, 10 ** (fx["rms_db"] / 20) / rms)
     frames = array("h")
     for lv, rv in zip(left, right):
         frames.append(int(round(lv * scale * 32767)))
@@ -850,9 +853,19 @@ def wav_levels(path):
     if sys.byteorder == "big":
         data.byteswap()
     peak = max(abs(v) for v in data) / 32768.0 if data else 0.0
-    rms = math.sqrt(sum(v * v for v in data) / max(1, len(data))) / 32768.0
-    db = lambda x: 20 * math.log10(x) if x > 0 else float("-inf")
-    return {"seconds": n / rate, "channels": ch, "peak_db": db(peak), "rms_db": db(rms),
+    # audible part: up to the last sample above -60 dBFS (the fluidsynth CLI
+    # keeps rendering silence for a while after the end of the MIDI file)
+    quiet = 32768 * 10 ** (-60 / 20)
+    last = len(data)
+    while last > 0 and abs(data[last - 1]) < quiet:
+        last -= 1
+    last += (-last) % ch
+    rms = math.sqrt(sum(v * v for v in data[:last]) / max(1, last)) / 32768.0
+
+    def db(x):
+        return 20 * math.log10(x) if x > 0 else float("-inf")
+    return {"seconds": n / rate, "audible": last / ch / rate, "channels": ch,
+            "peak_db": db(peak), "rms_db": db(rms),
             "clipped": sum(1 for v in data if v in (32767, -32768))}
 
 
@@ -898,8 +911,10 @@ def main():
                 out = os.path.join(tmp, os.path.basename(path) + ".wav")
                 render_midi(path, out)
                 lv = wav_levels(out)
-                print("rendered %-11s %6.2f s, peak %6.2f dBFS, RMS %6.2f dBFS, %d clipped samples"
-                      % (os.path.basename(path), lv["seconds"], lv["peak_db"], lv["rms_db"], lv["clipped"]))
+                print("rendered %-11s %6.2f s (audible %6.2f s), peak %6.2f dBFS, "
+                      "RMS %6.2f dBFS, %d clipped samples"
+                      % (os.path.basename(path), lv["seconds"], lv["audible"], lv["peak_db"],
+                         lv["rms_db"], lv["clipped"]))
         finally:
             shutil.rmtree(tmp)
 

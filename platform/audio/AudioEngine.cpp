@@ -105,8 +105,8 @@ private:
         timer_.reset();
         // A missing or broken font leaves the music silent, nothing more.
         slot_->font = SoundFont::load(path_);
-        slot_->state = slot_->font ? SoundFontSlot::State::Loaded
-                                   : SoundFontSlot::State::Unavailable;
+        slot_->state =
+            slot_->font ? SoundFontSlot::State::Loaded : SoundFontSlot::State::Unavailable;
     }
 
     Clock& clock_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/AudioDevice.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,7 +12,6 @@ class Clock;
 
 namespace platform::audio {
 
-class AudioDevice;
 class Mixer;
 
 // One sound file bound to one voice of the mixer. Positions are in frames

@@ -12,7 +12,7 @@ namespace platform::audio {
 
 namespace {
 
-constexpr std::uint32_t kDefaultTempo = 500000;  // microseconds per quarter note: 120 bpm
+constexpr std::uint32_t kDefaultTempo = 500000; // microseconds per quarter note: 120 bpm
 constexpr long double kMicrosPerSecond = 1e6L;
 constexpr int kMaxVlqBytes = 4;
 constexpr std::size_t kHeaderBytes = 6;
@@ -112,7 +112,7 @@ struct TempoChange {
 
 // What the tracks hold, timed in ticks until the tempo map is known.
 struct Collected {
-    std::vector<MidiEvent> events;  // `frame` holds the tick for now
+    std::vector<MidiEvent> events; // `frame` holds the tick for now
     std::vector<TempoChange> tempos;
     std::vector<char> sysex;
     std::int64_t endTick = 0;
@@ -179,7 +179,7 @@ void parseTrack(Reader track, Collected& out) {
         event.frame = tick;
         if ((lead & kStatusBit) != 0) {
             if (lead >= kSysex) {
-                fail(kCorruptMidiMessage);  // real-time and common messages have no place in a file
+                fail(kCorruptMidiMessage); // real-time and common messages have no place in a file
             }
             running = lead;
             event.data1 = dataByte(track);
@@ -220,8 +220,9 @@ public:
             fail(kNotMidiMessage);
         }
         ticksPerQuarter_ = division;
-        std::stable_sort(tempos.begin(), tempos.end(),
-                         [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+        std::stable_sort(
+            tempos.begin(), tempos.end(),
+            [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
         segments_.push_back({0, 0.0L, kDefaultTempo});
         for (const TempoChange& change : tempos) {
             const Segment& last = segments_.back();
@@ -254,7 +255,7 @@ public:
 private:
     struct Segment {
         std::int64_t tick;
-        long double micros;  // at `tick`, times ticks per quarter
+        long double micros; // at `tick`, times ticks per quarter
         std::uint32_t tempo;
     };
 
@@ -280,7 +281,7 @@ std::span<const std::uint8_t> unwrapRiff(std::span<const std::uint8_t> bytes) {
             return body;
         }
         if ((size & 1) != 0 && riff.remaining() > 0) {
-            riff.take(1);  // chunks are padded to even sizes
+            riff.take(1); // chunks are padded to even sizes
         }
     }
     fail(kNotMidiMessage);

@@ -27,10 +27,10 @@ constexpr std::uint8_t kChannelMask = 0x0F;
 // One channel message or system exclusive, timed in output frames.
 struct MidiEvent {
     std::int64_t frame = 0;
-    std::uint8_t status = 0;  // 0x80-0xEF, or 0xF0 for system exclusive
+    std::uint8_t status = 0; // 0x80-0xEF, or 0xF0 for system exclusive
     std::uint8_t data1 = 0;
     std::uint8_t data2 = 0;
-    std::uint32_t sysexOffset = 0;  // into MidiSong::sysex, without F0 and F7
+    std::uint32_t sysexOffset = 0; // into MidiSong::sysex, without F0 and F7
     std::uint32_t sysexLength = 0;
 };
 

@@ -9,6 +9,7 @@ namespace platform::audio {
 namespace {
 
 constexpr int kChannels = 2;
+constexpr int kAllMidiChannels = -1;
 constexpr int kPitchBendShift = 7;
 
 // Plays a parsed song on its own synth. We sequence the events ourselves
@@ -46,11 +47,11 @@ private:
     MidiSong song_;
     std::shared_ptr<SoundFontSlot> font_;
     int rate_;
-    std::unique_ptr<MidiSynth> synth_;  // made when first heard, once the font is there
+    std::unique_ptr<MidiSynth> synth_; // made when first heard, once the font is there
     bool synthFailed_ = false;
     std::int64_t cursor_ = 0;
-    std::size_t next_ = 0;  // first event not yet sent
-    bool inStep_ = false;   // the synth's state matches cursor_
+    std::size_t next_ = 0; // first event not yet sent
+    bool inStep_ = false;  // the synth's state matches cursor_
 };
 
 void MidiSource::render(float* stereo, int frames) {
@@ -73,7 +74,8 @@ void MidiSource::render(float* stereo, int frames) {
                                            : std::numeric_limits<std::int64_t>::max();
         // Events land between writes; FluidSynth applies them on its next
         // 64-frame block, as its own player does.
-        const int count = static_cast<int>(std::min<std::int64_t>(frames - done, nextEvent - cursor_));
+        const int count =
+            static_cast<int>(std::min<std::int64_t>(frames - done, nextEvent - cursor_));
         float* out = stereo + done * kChannels;
         if (fluid_synth_write_float(synth, count, out, 0, kChannels, out, 1, kChannels) !=
             FLUID_OK) {
@@ -100,7 +102,10 @@ bool MidiSource::haveSynth() {
 // Puts the synth in the state the song has reached at cursor_: instruments,
 // controllers and bends replayed, no notes sounding.
 void MidiSource::chase() {
+    // The reset alone lets notes ring out through their release, and sounds
+    // off alone leaves the reverb's tail: together they give true silence.
     fluid_synth_system_reset(synth_->get());
+    fluid_synth_all_sounds_off(synth_->get(), kAllMidiChannels);
     next_ = 0;
     for (; next_ < song_.events.size() && song_.events[next_].frame < cursor_; ++next_) {
         const MidiEvent& event = song_.events[next_];

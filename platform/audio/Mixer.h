@@ -58,7 +58,7 @@ private:
     // the end (then the voice has stopped itself), none while not ready.
     int render(float* stereo, int frames);
 
-    Mixer* mixer_;  // null once the engine is gone
+    Mixer* mixer_; // null once the engine is gone
     std::unique_ptr<Source> source_;
     std::int64_t length_;
     std::int64_t position_ = 0;
@@ -95,9 +95,9 @@ private:
 
     Clock& clock_;
     std::unique_ptr<AudioDevice> device_;
-    std::vector<MixerVoice*> voices_;   // every live voice of this engine
-    std::vector<MixerVoice*> playing_;  // those being rendered
-    std::optional<TimerId> timer_;      // set while the device is active
+    std::vector<MixerVoice*> voices_;  // every live voice of this engine
+    std::vector<MixerVoice*> playing_; // those being rendered
+    std::optional<TimerId> timer_;     // set while the device is active
     std::vector<float> mixBuffer_;
     std::vector<float> voiceBuffer_;
 };

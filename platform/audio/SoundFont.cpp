@@ -10,7 +10,7 @@ namespace {
 // holds more than a few dozen notes.
 constexpr int kMidiPolyphony = 64;
 // Puts a full arrangement roughly level with the sound effects.
-constexpr double kMidiGain = 0.4;
+constexpr double kMidiGain = 0.5;
 constexpr double kReverbRoomSize = 0.4;
 constexpr double kReverbDamping = 0.4;
 constexpr double kReverbWidth = 0.5;
@@ -41,6 +41,11 @@ std::shared_ptr<const SoundFont> SoundFont::load(const std::string& path) {
         return found->second;
     }
     silenceFluidSynth();
+    // Only the file's header is read here. Garbage handed to sfload would go
+    // on to libinstpatch, which complains through GLib where we can't quiet it.
+    if (fluid_is_soundfont(path.c_str()) == 0) {
+        return nullptr;
+    }
     std::shared_ptr<SoundFont> loaded(new SoundFont());
     loaded->settings_ = new_fluid_settings();
     if (loaded->settings_ == nullptr) {

@@ -27,7 +27,7 @@ private:
 
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* owner_ = nullptr;
-    fluid_sfont_t* font_ = nullptr;  // owned by owner_
+    fluid_sfont_t* font_ = nullptr; // owned by owner_
 };
 
 // A synth playing through a shared SoundFont. It keeps the font alive and
@@ -35,8 +35,7 @@ private:
 class MidiSynth {
 public:
     // Null if FluidSynth can't make one.
-    static std::unique_ptr<MidiSynth> create(std::shared_ptr<const SoundFont> font,
-                                             int sampleRate);
+    static std::unique_ptr<MidiSynth> create(std::shared_ptr<const SoundFont> font, int sampleRate);
     ~MidiSynth();
     MidiSynth(const MidiSynth&) = delete;
     MidiSynth& operator=(const MidiSynth&) = delete;

@@ -15,7 +15,7 @@ class SoundFont;
 struct SoundFontSlot {
     enum class State { NotRequested, Loading, Loaded, Unavailable };
     State state = State::NotRequested;
-    std::shared_ptr<const SoundFont> font;  // set when Loaded
+    std::shared_ptr<const SoundFont> font; // set when Loaded
 };
 
 // Decodes the whole file now, as stereo at `outputRate`. Throws SoundOpenError

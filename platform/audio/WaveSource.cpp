@@ -83,8 +83,8 @@ std::vector<float> resample(std::vector<float> in, int fromRate, int toRate) {
     if (fromRate == toRate || inFrames == 0) {
         return in;
     }
-    const auto outFrames = static_cast<std::int64_t>(
-        std::llround(static_cast<double>(inFrames) * toRate / fromRate));
+    const auto outFrames =
+        static_cast<std::int64_t>(std::llround(static_cast<double>(inFrames) * toRate / fromRate));
     std::vector<float> out(static_cast<std::size_t>(outFrames * kChannels));
     const double step = static_cast<double>(fromRate) / toRate;
     for (std::int64_t i = 0; i < outFrames; ++i) {
