@@ -457,6 +457,11 @@ def compile_tune(tune):
     return notes, tempos, markers, end
 
 
+def tempo_us(bpm):
+    """Microseconds per quarter note, as written into the file."""
+    return int(round(60000000 / bpm))
+
+
 def ticks_to_ms(tick, tempos, ppq):
     ms = 0.0
     for i, (t, bpm) in enumerate(tempos):
@@ -464,7 +469,7 @@ def ticks_to_ms(tick, tempos, ppq):
         if tick <= t:
             break
         seg_end = tick if nxt is None else min(tick, nxt)
-        ms += (seg_end - t) * 60000.0 / (bpm * ppq)
+        ms += (seg_end - t) * tempo_us(bpm) / (ppq * 1000.0)
         if nxt is None or tick <= nxt:
             break
     return ms
@@ -506,7 +511,7 @@ def build_midi(tune):
             (0, 0, meta(0x01, b"Original music for Z-VORTAN 99, made by tools/make_sounds.py")),
             (0, 0, meta(0x58, bytes([tune.meter[0], int(math.log2(tune.meter[1])), 24, 8])))]
     for t, bpm in tempos:
-        cond.append((t, 0, meta(0x51, struct.pack(">I", int(round(60000000 / bpm)))[1:])))
+        cond.append((t, 0, meta(0x51, struct.pack(">I", tempo_us(bpm))[1:])))
     for t, name in markers:
         cond.append((t, 1, meta(0x06, name.encode("ascii"))))
     tracks.append(track_chunk(cond, end))
@@ -891,7 +896,7 @@ def main():
             path = os.path.join(OUT_DIR, tune.out)
             with open(path, "wb") as f:
                 f.write(data)
-            print("%-11s %8.1f ms (last note off %8.1f ms), %d notes, from art/music/%s"
+            print("%-11s %9.3f ms (last note off %9.3f ms), %d notes, from art/music/%s"
                   % (tune.out, info["length_ms"], info["last_note_ms"], info["notes"], name))
             written.append(path)
     except TuneError as e:
