@@ -193,7 +193,8 @@ bool applyProperty(Component& c, const std::string& key, const QJsonValue& v, co
     };
     static const std::map<std::string, Setter<Timer>> timer = {
         {"Interval", [](Timer& t, auto& v, auto& x) { t.Interval.setQuietly(x.toInt(v)); }},
-        {"Enabled", [](Timer& t, auto& v, auto& x) { t.Enabled = x.toBool(v); }},
+        // Started once the whole entry is read: keys come in name order, Enabled before Interval.
+        {"Enabled", [](Timer& t, auto& v, auto& x) { t.Enabled.setQuietly(x.toBool(v)); }},
         {"OnTimer", [](Timer& t, auto& v, auto& x) { t.OnTimer = x.handler(v); }},
     };
     static const std::map<std::string, Setter<MediaPlayer>> player = {
@@ -288,6 +289,10 @@ void loadLayout(TForm& form) {
         }
         if (auto* label = dynamic_cast<Label*>(c))
             label->fitToText();
+        if (auto* timer = dynamic_cast<Timer*>(c); timer && timer->Enabled) {
+            timer->Enabled.setQuietly(false);
+            timer->Enabled = true;
+        }
         order.push_back(c);
     }
 

@@ -39,8 +39,10 @@ constexpr int kQuarterFrames = kRate / 2;
 // FluidSynth applies events a block late and may hand out one block rendered
 // before a stop or seek; windows that must be silent start after this.
 constexpr int kSynthBlockFrames = 64;
-// Well above dither and reverb residue, well below a played note.
+// Levels after the mixer's headroom: the test chord peaks around 0.06, and
+// what a stop or seek leaves behind must be below 0.003.
 constexpr float kAudible = 0.02f;
+constexpr float kSilent = 0.003f;
 
 // Fires due timers in time order (ties in the order they were started) and
 // tolerates timers stopped or started from inside a callback.
@@ -626,7 +628,7 @@ TEST_F(AudioEngineTest, MidiVoiceMakesMusicAndFallsSilentWhenStopped) {
     quiet.play();
 
     tune.play();
-    EXPECT_GT(peakOver(500), 0.05f);
+    EXPECT_GT(peakOver(500), kAudible);
     tune.stop();
     EXPECT_EQ(peakOver(500), 0.0f);
 }
@@ -645,7 +647,7 @@ TEST_F(AudioEngineTest, MidiResumeLeavesNoHangingNotes) {
     clock_.advance(1);
     const std::int64_t from = device_->written() + kSynthBlockFrames;
     clock_.advance(500);
-    EXPECT_LT(device_->peakSince(from), kAudible);
+    EXPECT_LT(device_->peakSince(from), kSilent);
 }
 
 TEST_F(AudioEngineTest, MidiSeekRestartsFromThere) {
@@ -654,7 +656,7 @@ TEST_F(AudioEngineTest, MidiSeekRestartsFromThere) {
     // Silent first second, then a chord for a second.
     Voice& tune = open(writeFile("tune.mid", chordTune(2, 2)));
     tune.play();
-    EXPECT_LT(peakOver(500), kAudible);
+    EXPECT_LT(peakOver(500), kSilent);
 
     tune.seek(kRate);
     EXPECT_GT(peakOver(200), kAudible);
@@ -664,7 +666,7 @@ TEST_F(AudioEngineTest, MidiSeekRestartsFromThere) {
     EXPECT_TRUE(tune.playing());
     const std::int64_t from = device_->written() + kSynthBlockFrames;
     clock_.advance(300);
-    EXPECT_LT(device_->peakSince(from), kAudible);
+    EXPECT_LT(device_->peakSince(from), kSilent);
 }
 
 TEST_F(AudioEngineTest, MidiSeekWhileStoppedRestoresTheInstrument) {

@@ -10,8 +10,6 @@
 
 namespace platform::audio {
 
-class AudioDevice;
-
 // What a voice plays: decoded samples or a synthesised tune. The voice keeps
 // the position; the source only follows it.
 class Source {
@@ -31,7 +29,8 @@ public:
 
     virtual void moveTo(std::int64_t frame) = 0;
 
-    // The voice stopped: cut whatever is sounding.
+    // The voice stopped or reached its end: nothing from before may sound
+    // when it plays again.
     virtual void halt() {}
 };
 

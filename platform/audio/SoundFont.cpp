@@ -10,7 +10,7 @@ namespace {
 // holds more than a few dozen notes.
 constexpr int kMidiPolyphony = 64;
 // Puts a full arrangement roughly level with the sound effects.
-constexpr double kMidiGain = 0.5;
+constexpr double kMidiGain = 0.3;
 constexpr double kReverbRoomSize = 0.4;
 constexpr double kReverbDamping = 0.4;
 constexpr double kReverbWidth = 0.5;

@@ -76,8 +76,7 @@ std::vector<float> readStereo(SndFile& file) {
     return stereo;
 }
 
-// Linear interpolation: the effects are short and bright enough that a
-// better filter would not be heard.
+// Linear interpolation: good enough for short effects, and cheap at open.
 std::vector<float> resample(std::vector<float> in, int fromRate, int toRate) {
     const auto inFrames = static_cast<std::int64_t>(in.size() / kChannels);
     if (fromRate == toRate || inFrames == 0) {

@@ -1,0 +1,81 @@
+#include "Harness.h"
+
+#include "platform/Errors.h"
+#include "platform/Timer.h"
+
+#include <memory>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+class SampleScreen : public TForm {
+public:
+    SampleScreen(Application& app, const std::string& layout)
+        : TForm(app, "tests/fixtures/layouts/" + layout + ".json") {
+        bind<SampleScreen>({
+            {"PhotoClick", &SampleScreen::PhotoClick},
+            {"ClockTimer", &SampleScreen::ClockTimer},
+            {"FormKeyDown", &SampleScreen::FormKeyDown},
+        });
+    }
+
+    Label Title{*this, "Title"};
+    Image Photo{*this, "Photo"};
+    Timer Clock{*this, "Clock"};
+
+    void PhotoClick() {}
+    void ClockTimer() {}
+    void FormKeyDown(int) {}
+};
+
+struct BadLayout {
+    const char* layout;
+    const char* names;  // what the message must mention besides the layout
+};
+
+class Layouts : public ProgramTest, public ::testing::WithParamInterface<BadLayout> {
+protected:
+    // The message, or empty when the layout loads.
+    std::string loadFailure(const std::string& layout) {
+        SampleScreen screen(*program.app, layout);
+        try {
+            screen.create();
+        } catch (const LayoutError& e) {
+            screen.releaseView();
+            return e.what();
+        }
+        screen.releaseView();
+        return {};
+    }
+};
+
+TEST_F(Layouts, sampleLayoutMatchingItsClassLoads) {
+    EXPECT_EQ(loadFailure("Sample"), "");
+}
+
+TEST_P(Layouts, layoutThatDoesNotMatchItsClassIsRefusedNamingLayoutAndElement) {
+    const std::string message = loadFailure(GetParam().layout);
+    EXPECT_NE(message.find(std::string("tests/fixtures/layouts/") + GetParam().layout + ".json"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(GetParam().names), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Layouts,
+    ::testing::Values(BadLayout{"SampleExtraElement", "Stranger"},
+                      BadLayout{"SampleUnknownProperty", "Photo"},
+                      BadLayout{"SampleUnknownProperty", "Colour"},
+                      BadLayout{"SampleWrongType", "Photo"},
+                      BadLayout{"SampleUnknownHandler", "Clock"},
+                      BadLayout{"SampleUnknownHandler", "ClockTick"},
+                      BadLayout{"SampleKeyHandlerOnTimer", "Clock"},
+                      BadLayout{"SampleMissingElement", "Photo"},
+                      BadLayout{"SampleUnboundHandler", "FormKeyDown"}),
+    [](const auto& info) {
+        return std::string(info.param.layout) + "Names" + info.param.names;
+    });
+
+} // namespace
