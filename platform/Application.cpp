@@ -83,14 +83,16 @@ void Application::dispatch(const std::function<void()>& handler, bool fromTimer)
 }
 
 // A report stays off the screen while the same one is still there (ticks go
-// on under a message box). A failing tick is reported the first time only:
-// the next tick tries again and the player has been told already.
+// on under a message box). A failing tick says nothing the player has been
+// told already: the next tick tries again, and a box every few ticks would
+// make the game unplayable. A click is answered every time.
 void Application::report(const std::string& message, bool fromTimer) {
     const std::string text = message + ".";
     if (onScreen_.count(text))
         return;
-    if (fromTimer && !reportedFromTimers_.insert(text).second)
+    if (fromTimer && told_.count(text))
         return;
+    told_.insert(text);
     auto it = onScreen_.insert(text);
     reporter_.showError(title_, text);
     onScreen_.erase(it);

@@ -54,7 +54,7 @@ public:
     bool Terminated() const { return terminated_; }
 
     // Runs a handler; a failure stops it and is reported to the player.
-    // `fromTimer` marks ticks, whose repeated failures are reported once.
+    // `fromTimer` marks ticks, whose failures are reported only once.
     void dispatch(const std::function<void()>& handler, bool fromTimer = false);
 
     // The program file's name without extension, lower-cased after its first letter.
@@ -86,7 +86,7 @@ private:
     std::mt19937 generator_;
     std::function<int(int)> randomSource_;
     std::multiset<std::string> onScreen_;
-    std::set<std::string> reportedFromTimers_;
+    std::set<std::string> told_;
 };
 
 } // namespace platform

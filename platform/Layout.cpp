@@ -56,6 +56,11 @@ struct Context {
             fail("expected true or false");
         return v.toBool();
     }
+    QJsonArray toArray(const QJsonValue& v) const {
+        if (!v.isArray())
+            fail("expected a list");
+        return v.toArray();
+    }
     std::string toString(const QJsonValue& v) const {
         if (!v.isString())
             fail("expected a string");
@@ -83,7 +88,7 @@ struct Context {
                 font.Charset = toInt(*it);
             else if (key == "Style") {
                 font.Bold = font.Italic = false;
-                for (const QJsonValue& s : it->toArray()) {
+                for (const QJsonValue& s : toArray(*it)) {
                     const std::string style = toString(s);
                     if (style == "bold")
                         font.Bold = true;
@@ -118,8 +123,6 @@ struct Context {
 
 // One table of every property a layout may set, by element kind.
 template <class T> using Setter = std::function<void(T&, const QJsonValue&, const Context&)>;
-
-template <class T> struct Rules { std::map<std::string, Setter<T>> byName; };
 
 const std::map<std::string, Setter<Control>>& controlRules() {
     static const std::map<std::string, Setter<Control>> rules = {
@@ -187,7 +190,7 @@ bool applyProperty(Component& c, const std::string& key, const QJsonValue& v, co
         {"Lines",
          [](Memo& m, auto& v, auto& x) {
              m.Lines.clear();
-             for (const QJsonValue& line : v.toArray())
+             for (const QJsonValue& line : x.toArray(v))
                  m.Lines.push_back(x.toString(line));
          }},
     };
@@ -222,7 +225,7 @@ void applyFormProperty(TForm& f, const std::string& key, const QJsonValue& v, co
         f.FixedSize = x.toBool(v);
     else if (key == "BorderIcons") {
         f.BorderIcons = {};
-        for (const QJsonValue& icon : v.toArray()) {
+        for (const QJsonValue& icon : x.toArray(v)) {
             const std::string name = x.toString(icon);
             if (name == "biSystemMenu")
                 f.BorderIcons.SystemMenu = true;
@@ -267,7 +270,7 @@ void loadLayout(TForm& form) {
     }
 
     std::vector<Component*> order;
-    for (const QJsonValue& entry : root.value(kElementsKey).toArray()) {
+    for (const QJsonValue& entry : screen.toArray(root.value(kElementsKey))) {
         const QJsonObject o = entry.toObject();
         const std::string name = o.value(kNameKey).toString().toStdString();
         Context x{form, name, usedHandlers};

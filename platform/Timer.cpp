@@ -16,8 +16,8 @@ Timer::Timer(TForm& owner, std::string name) : Component(owner, std::move(name))
         else
             halt();
     });
-    Interval.setHook([this](const int&) {
-        if (Enabled)
+    Interval.setHook([this](const int& was) {
+        if (was != Interval && Enabled)
             restart();
     });
 }

@@ -32,7 +32,7 @@ public:
 
 struct BadLayout {
     const char* layout;
-    const char* names;  // what the message must mention besides the layout
+    const char* names; // what the message must mention besides the layout
 };
 
 class Layouts : public ProgramTest, public ::testing::WithParamInterface<BadLayout> {
@@ -63,19 +63,18 @@ TEST_P(Layouts, layoutThatDoesNotMatchItsClassIsRefusedNamingLayoutAndElement) {
     EXPECT_NE(message.find(GetParam().names), std::string::npos) << message;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, Layouts,
-    ::testing::Values(BadLayout{"SampleExtraElement", "Stranger"},
-                      BadLayout{"SampleUnknownProperty", "Photo"},
-                      BadLayout{"SampleUnknownProperty", "Colour"},
-                      BadLayout{"SampleWrongType", "Photo"},
-                      BadLayout{"SampleUnknownHandler", "Clock"},
-                      BadLayout{"SampleUnknownHandler", "ClockTick"},
-                      BadLayout{"SampleKeyHandlerOnTimer", "Clock"},
-                      BadLayout{"SampleMissingElement", "Photo"},
-                      BadLayout{"SampleUnboundHandler", "FormKeyDown"}),
-    [](const auto& info) {
-        return std::string(info.param.layout) + "Names" + info.param.names;
-    });
+INSTANTIATE_TEST_SUITE_P(Faults, Layouts,
+                         ::testing::Values(BadLayout{"SampleExtraElement", "Stranger"},
+                                           BadLayout{"SampleUnknownProperty", "Photo"},
+                                           BadLayout{"SampleUnknownProperty", "Colour"},
+                                           BadLayout{"SampleWrongType", "Photo"},
+                                           BadLayout{"SampleUnknownHandler", "Clock"},
+                                           BadLayout{"SampleUnknownHandler", "ClockTick"},
+                                           BadLayout{"SampleKeyHandlerOnTimer", "Clock"},
+                                           BadLayout{"SampleMissingElement", "Title"},
+                                           BadLayout{"SampleUnboundHandler", "FormKeyDown"}),
+                         [](const auto& info) {
+                             return std::string(info.param.layout) + "Names" + info.param.names;
+                         });
 
 } // namespace

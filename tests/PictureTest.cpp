@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 using namespace platform;
 
@@ -85,8 +86,10 @@ struct Move {
 
 class AutoSizeFirstMove : public PictureRules, public ::testing::WithParamInterface<Move> {};
 
-TEST_P(AutoSizeFirstMove, autoSizedImageWithoutPictureKeepsItsLayoutSizeUntilTheFirstMoveThenIsEmpty) {
+TEST_P(AutoSizeFirstMove,
+       autoSizedImageWithoutPictureKeepsItsLayoutSizeUntilTheFirstMoveThenIsEmpty) {
     Image& image = screen().Auto;
+    // Assignments other than moves leave it alone.
     image.Visible = false;
     image.Visible = true;
     EXPECT_EQ(image.Width, 33);
@@ -133,7 +136,6 @@ TEST_F(PictureRules, failedLoadKeepsTheOldPictureAndSize) {
     struct Failure {
         const char* what;
         const char* file;
-        const char* bytes;  // null: the file is not there
         const char* kind;
         std::string message;
     };
@@ -141,13 +143,14 @@ TEST_F(PictureRules, failedLoadKeepsTheOldPictureAndSize) {
     data.write("graphics/empty.bmp", "");
     data.write("graphics/cut.bmp", solid(8, 8, kRed).substr(0, 60));
     const Failure failures[] = {
-        {"missing file", "graphics/none.bmp", nullptr, "FileOpenError",
+        {"missing file", "graphics/none.bmp", "FileOpenError",
          "Cannot open file " + data.file("graphics/none.bmp")},
-        {"garbage", "graphics/junk.bmp", "", "InvalidGraphic", "Bitmap image is not valid"},
-        {"empty file", "graphics/empty.bmp", "", "InvalidGraphic", "Bitmap image is not valid"},
-        {"cut short", "graphics/cut.bmp", "", "InvalidGraphic", "Bitmap image is not valid"},
+        {"garbage", "graphics/junk.bmp", "InvalidGraphic", "Bitmap image is not valid"},
+        {"empty file", "graphics/empty.bmp", "InvalidGraphic", "Bitmap image is not valid"},
+        {"cut short", "graphics/cut.bmp", "InvalidGraphic", "Bitmap image is not valid"},
     };
-    auto failedLoad = [](Image& image, const std::string& file) -> std::pair<std::string, std::string> {
+    auto failedLoad = [](Image& image,
+                         const std::string& file) -> std::pair<std::string, std::string> {
         try {
             image.Picture.LoadFromFile(file);
         } catch (const FileOpenError& e) {
@@ -182,7 +185,8 @@ TEST_F(PictureRules, failedLoadKeepsTheOldPictureAndSize) {
     }
 }
 
-TEST_F(PictureRules, transparentImageLetsTheBackgroundThroughWhereThePictureHasItsBottomLeftColour) {
+TEST_F(PictureRules,
+       transparentImageLetsTheBackgroundThroughWhereThePictureHasItsBottomLeftColour) {
     struct Key {
         Color key;
         Color other;

@@ -330,3 +330,17 @@ TEST_F(Race, realMouseAndKeyEventsOnTheWindowDriveTheRace) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(Fmain->Visible);
 }
+
+TEST_F(Race, theRaceMusicIsReallyHeardAndFallsSilentAtMainMenu) {
+    race.Show();
+    trafficOnTheRight();
+    newGame();
+    advance(3000);
+    EXPECT_GT(program.speaker->takePeak(), 0.05f);
+    click(race.SpeedButton1);
+    advance(500); // what was already queued dies away
+    program.speaker->takePeak();
+    advance(2000);
+    EXPECT_EQ(program.speaker->takePeak(), 0.0f);
+    EXPECT_TRUE(race.Timer1.Enabled) << "the race itself goes on";
+}

@@ -43,7 +43,8 @@ protected:
         Alarm->Show();
     }
     void clickBell() {
-        QTest::mouseClick(Alarm->view().window()->windowHandle(), Qt::LeftButton, {}, QPoint(15, 15));
+        QTest::mouseClick(Alarm->view().window()->windowHandle(), Qt::LeftButton, {},
+                          QPoint(15, 15));
     }
     std::vector<std::string> texts() const {
         std::vector<std::string> all;
@@ -58,8 +59,12 @@ protected:
 
 TEST(ProgramTitle, titleIsTheProgramFileNameWithoutExtensionCapitalisedOnlyAtItsStart) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/usr/games/zvortan", "Zvortan"}, {"/x/ZVORTAN.EXE", "Zvortan"}, {"/x/my-Game", "My-game"},
-        {"zvortan", "Zvortan"},            {"/x/Z-VORTAN.99.exe", "Z-vortan.99"}, {"/x/q", "Q"},
+        {"/usr/games/zvortan", "Zvortan"},
+        {"/x/ZVORTAN.EXE", "Zvortan"},
+        {"/x/my-Game", "My-game"},
+        {"zvortan", "Zvortan"},
+        {"/x/Z-VORTAN.99.exe", "Z-vortan.99"},
+        {"/x/q", "Q"},
     };
     for (const auto& [path, title] : cases)
         EXPECT_EQ(Application::titleFromPath(path), title) << path;
@@ -92,6 +97,13 @@ TEST_F(Reports, failingTickIsReportedOnlyTheFirstTimeForEachText) {
     clickBell();
     clickBell();
     EXPECT_EQ(texts().size(), 4u);
+}
+
+TEST_F(Reports, failingTickSaysNothingAClickHasAlreadyReported) {
+    clickBell();
+    Alarm->Siren.Enabled = true;
+    advance(400);
+    EXPECT_EQ(texts(), std::vector<std::string>{cannotOpen("graphics/bell.bmp")});
 }
 
 TEST_F(Reports, reportIsNotShownAgainWhileItIsOnScreen) {

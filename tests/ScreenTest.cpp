@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -77,7 +78,9 @@ public:
 BoardScreen* Board = nullptr;
 PadScreen* Pad = nullptr;
 
-QWidget* windowOf(TForm& form) { return form.view().window(); }
+QWidget* windowOf(TForm& form) {
+    return form.view().window();
+}
 
 // Through the window system, so the toolkit picks the child widget under
 // the pointer or with the keyboard focus, as it does for the player.
@@ -110,6 +113,9 @@ TEST_F(Screens, clickGoesToTheTopmostVisibleElementUnderThePointer) {
         std::vector<std::string> clicks;
     };
     Board->Show();
+    QWidget* push = Board->view().widgetFor(Board->Push);
+    ASSERT_NE(qobject_cast<QPushButton*>(push), nullptr);
+    ASSERT_EQ(windowOf(*Board)->childAt(190, 22), push);
     const QPoint label(Board->Caption.Left + 2, Board->Caption.Top + 2);
     const Case cases[] = {
         {"where two images overlap", {35, 35}, {"Over"}},
@@ -147,14 +153,15 @@ TEST_F(Screens, screenIsCentredAtItsFirstShowingAndLaterReappearsWhereItWasMoved
         TForm* form;
         void (*show)(TForm&);
     };
-    for (const Case c : {Case{Board, [](TForm& f) { f.Show(); }},
-                         Case{Pad, [](TForm& f) { f.Visible = true; }}}) {
+    for (const Case c :
+         {Case{Board, [](TForm& f) { f.Show(); }}, Case{Pad, [](TForm& f) { f.Visible = true; }}}) {
         TForm& form = *c.form;
         SCOPED_TRACE(form.Caption.get());
         c.show(form);
         QWidget* window = windowOf(form);
         EXPECT_EQ(window->size(), QSize(form.Width - kFrameWidth, form.Height - kFrameHeight));
-        EXPECT_EQ(window->pos(), QPoint((desktop.width() - form.Width) / 2, (desktop.height() - form.Height) / 2));
+        EXPECT_EQ(window->pos(),
+                  QPoint((desktop.width() - form.Width) / 2, (desktop.height() - form.Height) / 2));
 
         window->move(12, 34);
         form.Hide();
@@ -183,8 +190,9 @@ TEST_P(MainScreenClose, closingTheWindowOfTheMainScreenEndsTheProgramEvenWhenHid
     EXPECT_TRUE(program.app->Terminated());
 }
 
-INSTANTIATE_TEST_SUITE_P(Intro, MainScreenClose, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "Hidden" : "Showing"); });
+INSTANTIATE_TEST_SUITE_P(Intro, MainScreenClose, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Hidden" : "Showing");
+});
 
 TEST_F(Screens, makingAVisibleScreenVisibleLeavesItBehindWhileShowBringsItToTheFront) {
     Board->Show();

@@ -22,7 +22,7 @@ class SoundPlayer : public ProgramTest, public ::testing::WithParamInterface<Pie
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        advance(1);  // the SoundFont loads on the first clock turn
+        advance(1); // the SoundFont loads on the first clock turn
         ASSERT_GE(player().Length(), 4 * kStep) << player().FileName;
     }
     MediaPlayer& player() { return GetParam().player(); }

@@ -19,7 +19,7 @@ public:
     }
 
     Timer Tick{*this, "Tick"};
-    Timer Fast{*this, "Fast"};  // enabled by its layout, 40 ms
+    Timer Fast{*this, "Fast"}; // enabled by its layout, 40 ms
 
     void TickTimer() {
         ++ticks;
