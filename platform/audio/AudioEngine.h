@@ -20,9 +20,9 @@ class Mixer;
 class Voice {
 public:
     virtual ~Voice() = default;
-    virtual void play() = 0;  // from the current position; nothing if playing or at end
-    virtual void stop() = 0;  // halts, keeps the position
-    virtual void seek(std::int64_t frame) = 0;  // does not change playing/stopped
+    virtual void play() = 0; // from the current position; nothing if playing or at end
+    virtual void stop() = 0; // halts, keeps the position
+    virtual void seek(std::int64_t frame) = 0; // does not change playing/stopped
     virtual bool playing() const = 0;
     virtual std::int64_t position() const = 0;
     virtual std::int64_t length() const = 0;
