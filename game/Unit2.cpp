@@ -35,6 +35,8 @@ constexpr const char* kTimeUpMessage = "Time up";
 } // namespace
 
 TForm2::TForm2(platform::Application& app) : TForm(app, "game/Unit2.json") {
+    // The screen is made once per run: its counters start at zero with it.
+    DistanceLeft = SpeedBonus = TimeLeft = 0;
     bind<TForm2>({
         {"FormCreate", &TForm2::FormCreate},
         {"FormKeyDown", &TForm2::FormKeyDown},
