@@ -33,6 +33,12 @@ protected:
     }
     // Oncoming cars always at the right of the road, the widest picture:
     // the player at the start position is never hit.
+    // However long the tune is, the music is on when the time runs out.
+    void lastClockTickWithTheMusicOn() {
+        race.MediaPlayer1.Rewind();
+        race.MediaPlayer1.Play();
+        advance(kClockTick);
+    }
     void trafficOnTheRight() {
         program.app->setRandomSource([](int n) { return n - 1; });
     }
@@ -160,37 +166,41 @@ TEST_F(Race, touchingEdgesCollideButACarJustAboveThePlayerDoesNot) {
     EXPECT_EQ(race.Label3.Caption, "БАХ!!!");
 }
 
-TEST_F(Race, theSeventhLeftPressCrashesPastTheLine) {
-    trafficOnTheRight();
-    newGame();
-    keys(VK_LEFT, 6);
-    EXPECT_EQ(race.Shape3.Left, 92);
-    EXPECT_FALSE(race.Shape4.Visible);
-    key(race, VK_LEFT);
-    EXPECT_TRUE(race.Shape4.Visible);
-    EXPECT_EQ(race.Shape4.Left, 92);
-    EXPECT_EQ(race.Label3.Caption, "Буууум!");
-    EXPECT_TRUE(race.Timer2.Enabled);
-    // While it burns, steering does nothing.
-    keys(VK_LEFT, 3);
-    keys(VK_RIGHT, 3);
-    EXPECT_EQ(race.Shape3.Left, 92);
-    advance(1000);
-    EXPECT_EQ(race.Shape3.Left, 152);
-}
-
-TEST_F(Race, aCarThirtyThreeWideCrashesOnTheSeventhRightPressAt161) {
+TEST_F(Race, theSeventhPressTowardsAnEdgeCrashesWithThatEdgesExplosionAndMessage) {
+    struct Edge {
+        int key;
+        int leftAfterSixSteps;
+        int explosionLeft;
+        const char* message;
+    };
+    // A 33-pixel car: on the left the explosion follows the car past the
+    // line, on the right it always stands at 161.
+    const Edge edges[] = {
+        {VK_LEFT, 92, 92, "Буууум!"},
+        {VK_RIGHT, 212, 161, "Бууум!"},
+    };
     race.Shape3.Picture.LoadFromFile("graphics/car1a.bmp");
     trafficOnTheRight();
-    newGame();
-    ASSERT_EQ(race.Shape3.Width, 33);
-    keys(VK_RIGHT, 6);
-    EXPECT_EQ(race.Shape3.Left, 212);
-    EXPECT_FALSE(race.Shape4.Visible);
-    key(race, VK_RIGHT);
-    EXPECT_TRUE(race.Shape4.Visible);
-    EXPECT_EQ(race.Shape4.Left, 161);
-    EXPECT_EQ(race.Label3.Caption, "Бууум!");
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(edge.message);
+        newGame();
+        keys(edge.key, 6);
+        EXPECT_EQ(race.Shape3.Left, edge.leftAfterSixSteps);
+        EXPECT_FALSE(race.Shape4.Visible);
+        key(race, edge.key);
+        EXPECT_TRUE(race.Shape4.Visible);
+        EXPECT_EQ(race.Shape4.Left, edge.explosionLeft);
+        EXPECT_EQ(race.Label3.Caption, edge.message);
+        EXPECT_FALSE(race.Shape3.Visible);
+        EXPECT_TRUE(race.Timer2.Enabled);
+        // While it burns, steering does nothing; a second later the car is back.
+        keys(VK_LEFT, 3);
+        keys(VK_RIGHT, 3);
+        EXPECT_EQ(race.Shape3.Left, edge.leftAfterSixSteps);
+        advance(1000);
+        EXPECT_EQ(race.Shape3.Left, 152);
+        EXPECT_TRUE(race.Shape3.Visible);
+    }
 }
 
 TEST_F(Race, theClockCountsFiftyUnitsThenTimeIsUpWithTheTuneOnlyTheFirstTime) {
@@ -201,10 +211,7 @@ TEST_F(Race, theClockCountsFiftyUnitsThenTimeIsUpWithTheTuneOnlyTheFirstTime) {
     EXPECT_EQ(race.Label5.Caption, "0");
     EXPECT_FALSE(race.Shape4.Visible);
 
-    // However long the tune is, the music is on when the time runs out.
-    race.MediaPlayer1.Rewind();
-    race.MediaPlayer1.Play();
-    advance(kClockTick);
+    lastClockTickWithTheMusicOn();
     EXPECT_EQ(race.Label3.Caption, "Time up");
     EXPECT_TRUE(race.Shape4.Visible);
     EXPECT_EQ(race.Shape4.Left, race.Shape3.Left.get());
@@ -220,10 +227,8 @@ TEST_F(Race, theClockCountsFiftyUnitsThenTimeIsUpWithTheTuneOnlyTheFirstTime) {
     newGame();
     keys(VK_DOWN, 1);
     advance(50 * kClockTick);
-    race.MediaPlayer1.Rewind();
-    race.MediaPlayer1.Play();
     const auto tunePosition = race.MediaPlayer2.Position();
-    advance(kClockTick);
+    lastClockTickWithTheMusicOn();
     EXPECT_EQ(race.Label3.Caption, "Time up");
     EXPECT_TRUE(race.Shape4.Visible);
     EXPECT_TRUE(race.MediaPlayer1.Playing());
