@@ -1,4 +1,6 @@
 #include "platform/audio/AudioEngine.h"
+
+#include "ManualClock.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/audio/AudioDevice.h"
@@ -43,55 +45,6 @@ constexpr int kSynthBlockFrames = 64;
 // what a stop or seek leaves behind must be below 0.003.
 constexpr float kAudible = 0.02f;
 constexpr float kSilent = 0.003f;
-
-// Fires due timers in time order (ties in the order they were started) and
-// tolerates timers stopped or started from inside a callback.
-class FakeClock final : public platform::Clock {
-public:
-    std::int64_t now() const override { return now_; }
-
-    TimerId start(int periodMs, std::function<void()> fire) override {
-        const TimerId id = ++lastId_;
-        timers_[id] = Timer{periodMs, now_ + periodMs, std::move(fire)};
-        return id;
-    }
-
-    void stop(TimerId id) override { timers_.erase(id); }
-    std::uint64_t seed() const override { return 1; }
-
-    void advance(std::int64_t ms) {
-        const std::int64_t until = now_ + ms;
-        while (true) {
-            auto due = timers_.end();
-            for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-                if (it->second.due <= until &&
-                    (due == timers_.end() || it->second.due < due->second.due)) {
-                    due = it;
-                }
-            }
-            if (due == timers_.end()) {
-                break;
-            }
-            now_ = due->second.due;
-            due->second.due += due->second.period;
-            const std::function<void()> fire = due->second.fire;
-            fire();
-        }
-        now_ = until;
-    }
-
-    std::size_t runningTimers() const { return timers_.size(); }
-
-private:
-    struct Timer {
-        int period;
-        std::int64_t due;
-        std::function<void()> fire;
-    };
-    std::int64_t now_ = 1000;
-    TimerId lastId_ = 0;
-    std::map<TimerId, Timer> timers_;
-};
 
 // Paced like the silent device, but keeps everything the mixer wrote.
 class RecordingDevice final : public AudioDevice {
@@ -299,7 +252,7 @@ protected:
     }
 
     std::filesystem::path dir_;
-    FakeClock clock_;
+    ManualClock clock_;
     RecordingDevice* device_ = nullptr;
     std::unique_ptr<AudioEngine> engine_;
     std::vector<std::unique_ptr<Voice>> voices_;
@@ -575,7 +528,7 @@ TEST_P(Transport, StopsItselfExactlyAtItsEndAndStaysThere) {
     EXPECT_FALSE(voice_->playing());
     EXPECT_EQ(voice_->position(), kLength);
     EXPECT_TRUE(voice_->atEnd());
-    EXPECT_EQ(clock_.runningTimers(), 0u);
+    EXPECT_EQ(clock_.running(), 0u);
     EXPECT_FALSE(device_->active());
 
     voice_->play();
@@ -590,7 +543,7 @@ TEST_P(Transport, SeekingAPlayingVoiceToItsEndStopsIt) {
     voice_->seek(kLength);
     EXPECT_FALSE(voice_->playing());
     EXPECT_TRUE(voice_->atEnd());
-    EXPECT_EQ(clock_.runningTimers(), 0u);
+    EXPECT_EQ(clock_.running(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(AudioEngine, Transport,
@@ -601,17 +554,17 @@ TEST_F(AudioEngineTest, PumpsOnlyWhileSomethingPlays) {
     makeEngine();
     Voice& a = open(writeFlatWave("a.wav", kRate, 0.1f, 0.1f));
     Voice& b = open(writeFlatWave("b.wav", kRate, 0.1f, 0.1f));
-    EXPECT_EQ(clock_.runningTimers(), 0u);
+    EXPECT_EQ(clock_.running(), 0u);
 
     a.play();
     b.play();
-    EXPECT_EQ(clock_.runningTimers(), 1u);
+    EXPECT_EQ(clock_.running(), 1u);
     EXPECT_TRUE(device_->active());
     clock_.advance(100);
     a.stop();
-    EXPECT_EQ(clock_.runningTimers(), 1u);
+    EXPECT_EQ(clock_.running(), 1u);
     b.stop();
-    EXPECT_EQ(clock_.runningTimers(), 0u);
+    EXPECT_EQ(clock_.running(), 0u);
     EXPECT_FALSE(device_->active());
 
     const std::int64_t written = device_->written();
@@ -722,7 +675,7 @@ TEST_F(AudioEngineTest, WithoutASoundFontMusicIsSilentButKeepsTime) {
     EXPECT_EQ(tune.position(), kRate);
     clock_.advance(1000);
     EXPECT_TRUE(tune.atEnd());
-    EXPECT_EQ(clock_.runningTimers(), 0u);
+    EXPECT_EQ(clock_.running(), 0u);
 }
 
 TEST_F(AudioEngineTest, BrokenSoundFontIsLikeNone) {
@@ -741,7 +694,7 @@ TEST_F(AudioEngineTest, DestroyingAPlayingVoiceSilencesIt) {
     voices_.back()->play();
     EXPECT_GT(peakOver(300), kAudible);
     voices_.clear();
-    EXPECT_EQ(clock_.runningTimers(), 0u);
+    EXPECT_EQ(clock_.running(), 0u);
     EXPECT_FALSE(device_->active());
 }
 
@@ -754,7 +707,7 @@ TEST_F(AudioEngineTest, VoicesOutlivingTheEngineGoQuiet) {
     effect.play();
     clock_.advance(100);
     engine_.reset();
-    EXPECT_EQ(clock_.runningTimers(), 0u);
+    EXPECT_EQ(clock_.running(), 0u);
 
     EXPECT_FALSE(tune.playing());
     EXPECT_EQ(tune.position(), kRate / 10);
@@ -769,7 +722,7 @@ TEST_F(AudioEngineTest, VoicesOutlivingTheEngineGoQuiet) {
 }
 
 TEST_F(AudioEngineTest, EnginesShareTheSoundFontAndEndInAnyOrder) {
-    FakeClock otherClock;
+    ManualClock otherClock;
     auto otherDevice = std::make_unique<RecordingDevice>(otherClock);
     RecordingDevice& other = *otherDevice;
     auto first = std::make_unique<AudioEngine>(otherClock, std::move(otherDevice), kSoundFont);

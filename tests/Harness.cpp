@@ -9,28 +9,9 @@
 
 namespace fs = std::filesystem;
 
-int NullAudio::framesWanted() {
-    if (!active_)
-        return 0;
-    const std::int64_t now = clock_.now();
-    owed_ += (now - lastMs_) * sampleRate();
-    lastMs_ = now;
-    const std::int64_t frames = owed_ / 1000;
-    owed_ -= frames * 1000;
-    return int(frames);
-}
-
 void NullAudio::write(const float* stereo, int frames) {
     for (int i = 0; i < 2 * frames; ++i)
         peak_ = std::max(peak_, std::fabs(stereo[i]));
-}
-
-void NullAudio::setActive(bool active) {
-    if (active && !active_) {
-        lastMs_ = clock_.now();
-        owed_ = 0;
-    }
-    active_ = active;
 }
 
 std::string sourceDir() {

@@ -20,21 +20,18 @@
 // remembers how loud what it was given was.
 class NullAudio : public platform::audio::AudioDevice {
 public:
-    explicit NullAudio(ManualClock& clock) : clock_(clock) {}
+    explicit NullAudio(ManualClock& clock) : pace_(clock) {}
 
-    int sampleRate() const override { return platform::audio::kOutputRate; }
-    int framesWanted() override;
+    int sampleRate() const override { return pace_.sampleRate(); }
+    int framesWanted() override { return pace_.framesWanted(); }
     void write(const float* stereo, int frames) override;
-    void setActive(bool active) override;
+    void setActive(bool active) override { pace_.setActive(active); }
 
     // Loudest sample written since the last call.
     float takePeak() { return std::exchange(peak_, 0.0f); }
 
 private:
-    ManualClock& clock_;
-    bool active_ = false;
-    std::int64_t lastMs_ = 0;
-    std::int64_t owed_ = 0;
+    platform::audio::SilentDevice pace_;
     float peak_ = 0.0f;
 };
 
