@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/Component.h"
 
 #include <cstdint>
 #include <functional>

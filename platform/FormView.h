@@ -4,7 +4,6 @@
 
 #include "platform/Types.h"
 
-#include <QColor>
 #include <QFont>
 #include <QRect>
 #include <QWidget>
