@@ -46,6 +46,15 @@ bool Road::offLeftEdge() const {
     return Shape3.Left < Shape1.Left;
 }
 
+void Road::restart() const {
+    Timer1.Enabled = false;
+    placeEnemyAboveRoad();
+    Shape3.Left = kPlayerStartLeft;
+    Shape4.Visible = false;
+    Shape5.Visible = true;
+    Shape3.Visible = true;
+}
+
 void Road::showExplosion(int explosionLeft) const {
     Shape4.Left = explosionLeft;
     Shape4.Visible = true;
@@ -57,6 +66,32 @@ void Road::showExplosion(int explosionLeft) const {
 void Road::showCrash(int explosionLeft, const char* message) const {
     showExplosion(explosionLeft);
     Label3.Caption = message;
+}
+
+void Road::showCollision() const {
+    showCrash(Shape3.Left - kCollisionExplosionOffset, kCollisionMessage);
+}
+
+bool Road::steer(int key, int leftCrashLeft, const std::function<void()>& beforeCrash) const {
+    if (key == platform::VK_RIGHT) {
+        if (!offRightEdge()) {
+            Shape3.Left += kSideStep;
+            return false;
+        }
+        beforeCrash();
+        showCrash(kRightCrashLeft, kRightCrashMessage);
+        return true;
+    }
+    if (key == platform::VK_LEFT) {
+        if (!offLeftEdge()) {
+            Shape3.Left -= kSideStep;
+            return false;
+        }
+        beforeCrash();
+        showCrash(leftCrashLeft, kLeftCrashMessage);
+        return true;
+    }
+    return false;
 }
 
 } // namespace game

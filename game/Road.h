@@ -4,6 +4,8 @@
 #include "platform/Form.h"
 #include "platform/Timer.h"
 
+#include <functional>
+
 namespace game {
 
 // Below this row the road lines end: an oncoming car whose top edge is
@@ -46,10 +48,22 @@ struct Road {
     bool offRightEdge() const;
     bool offLeftEdge() const;
 
+    // What "New Game" does to the road in both modes: the tick off, a car
+    // above the road, the player at the start, both cars shown.
+    void restart() const;
+
     // The explosion at `explosionLeft`, both cars gone, the tick off.
     void showExplosion(int explosionLeft) const;
     // A crash: the explosion, then its message.
     void showCrash(int explosionLeft, const char* message) const;
+    // Hit by the oncoming car.
+    void showCollision() const;
+
+    // One sideways test-and-step for an arrow key (other keys do nothing).
+    // On an edge crash `beforeCrash` runs first (the mode's sound), then
+    // the crash is shown; the left-edge explosion stands at `leftCrashLeft`.
+    // Returns whether it crashed.
+    bool steer(int key, int leftCrashLeft, const std::function<void()>& beforeCrash) const;
 };
 
 } // namespace game

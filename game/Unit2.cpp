@@ -59,12 +59,7 @@ void TForm2::SpeedButton2Click() {
     Label3.Caption = game::kGoMessage;
     Label2.Caption = std::to_string(kRaceDistance);
     Label5.Caption = std::to_string(kRaceTime);
-    Timer1.Enabled = false;
-    road.placeEnemyAboveRoad();
-    Shape3.Left = game::kPlayerStartLeft;
-    Shape4.Visible = false;
-    Shape5.Visible = true;
-    Shape3.Visible = true;
+    road.restart();
     DistanceLeft = kRaceDistance;
     SpeedBonus = 0;
     TimeLeft = kRaceTime;
@@ -98,7 +93,7 @@ void TForm2::Timer1Timer() {
     }
     if (road.collides()) {
         MediaPlayer2.Stop();
-        road.showCrash(Shape3.Left - game::kCollisionExplosionOffset, game::kCollisionMessage);
+        road.showCollision();
         Timer2.Enabled = true;
     } else {
         Shape5.Top += SpeedBonus + kBaseFallStep;
@@ -144,26 +139,12 @@ void TForm2::FormKeyDown(int key) {
         SpeedBonus -= kSpeedStep;
         break;
     case VK_RIGHT:
-        if (Shape4.Visible)
-            break;
-        if (road.offRightEdge()) {
-            MediaPlayer2.Stop();
-            road.showCrash(game::kRightCrashLeft, game::kRightCrashMessage);
-            Timer2.Enabled = true;
-        } else {
-            Shape3.Left += game::kSideStep;
-        }
-        break;
     case VK_LEFT:
         if (Shape4.Visible)
             break;
-        if (road.offLeftEdge()) {
-            MediaPlayer2.Stop();
-            road.showCrash(Shape3.Left, game::kLeftCrashMessage);
+        // A crash here is followed by the respawn, as after a collision.
+        if (road.steer(key, Shape3.Left, [this] { MediaPlayer2.Stop(); }))
             Timer2.Enabled = true;
-        } else {
-            Shape3.Left -= game::kSideStep;
-        }
         break;
     default:
         break;

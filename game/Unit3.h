@@ -1,15 +1,49 @@
 #pragma once
 
+#include "game/Road.h"
+#include "platform/Controls.h"
 #include "platform/Form.h"
 #include "platform/MediaPlayer.h"
+#include "platform/Timer.h"
 
-// The arcade: endless play until the first crash.
+// The arcade: endless play until the first crash, each passed car a point
+// and a pixel more speed.
 class TForm3 : public platform::TForm {
 public:
     explicit TForm3(platform::Application& app);
 
+    platform::Line Shape1{*this, "Shape1"};
+    platform::Line Shape2{*this, "Shape2"};
+    platform::SpeedButton SpeedButton2{*this, "SpeedButton2"};
+    platform::Label Label2{*this, "Label2"};
+    platform::Image Shape5{*this, "Shape5"};
+    platform::Label Label3{*this, "Label3"};
+    platform::Image Shape4{*this, "Shape4"};
+    platform::SpeedButton SpeedButton1{*this, "SpeedButton1"};
+    platform::SpeedButton SpeedButton3{*this, "SpeedButton3"};
+    platform::Image Shape3{*this, "Shape3"};
+    platform::Timer Timer1{*this, "Timer1"};
     platform::MediaPlayer MediaPlayer1{*this, "MediaPlayer1"};
     platform::MediaPlayer Mediaplayer2{*this, "Mediaplayer2"};
+
+    void FormCreate();
+    void FormKeyDown(int key);
+    void SpeedButton2Click();
+    void SpeedButton1Click();
+    void SpeedButton3Click();
+    void Timer1Timer();
+
+private:
+    // The crash sound over the music's end, before any crash is shown.
+    void crashSound();
+
+    const game::Road road{*this, Shape1, Shape2, Shape3, Shape4, Shape5, Label3, Timer1};
 };
 
 extern TForm3* Form3;
+
+// Arcade counters, as the arcade's own unit keeps them.
+namespace Unit3 {
+extern int Score;
+extern int PassCount;
+} // namespace Unit3

@@ -1,12 +1,25 @@
 #pragma once
 
+#include "platform/Controls.h"
 #include "platform/Form.h"
-#include "platform/MediaPlayer.h"
 
-// The main menu.
+// The main menu: the hub every other screen returns to.
 class TFmain : public platform::TForm {
 public:
     explicit TFmain(platform::Application& app);
+
+    platform::Image Image1{*this, "Image1"};
+    platform::Button Button1{*this, "Button1"};
+    platform::Button Button2{*this, "Button2"};
+    platform::Button Button3{*this, "Button3"};
+    platform::Button Button4{*this, "Button4"};
+    platform::Button Button5{*this, "Button5"};
+
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
 };
 
 extern TFmain* Fmain;
