@@ -3,7 +3,11 @@
 #include "Harness.h"
 
 #include "game/Unit2.h"
+#include "game/Unit3.h"
+#include "game/Unit5.h"
+#include "game/Unit6.h"
 #include "platform/FormView.h"
+#include "screens/Unit1.h"
 #include "screens/Unit4.h"
 #include "screens/Unit7.h"
 
@@ -80,6 +84,73 @@ TEST_F(RealWindow, aRaceIsPlayedToTheVictoryScreenWithRealClicksAndKeys) {
     EXPECT_FALSE(race.view().window()->isVisible());
     QCoreApplication::processEvents();
     EXPECT_EQ(onScreen(*Form7, 5, 5), QColor(0, 255, 0)) << "the victory screen's lime";
+}
+
+TEST_F(RealWindow, thePlayerGoesFromTheIntroThroughTheMenuIntoBothModesWithEachVehicleAndOut) {
+    ASSERT_TRUE(exposed(*Form4));
+    QTest::mouseClick(windowOf(*Form4), Qt::LeftButton, {}, QPoint(20, 300));
+    ASSERT_TRUE(exposed(*Fmain));
+    EXPECT_FALSE(Form4->view().window()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_NE(onScreen(*Fmain, 120 + 128, 8 + 128), QColor(Qt::black)) << "the title picture";
+
+    struct Trip {
+        const char* what;
+        Button TFmain::*modeButton;
+        TForm* mode;
+        TForm* chooser;
+        Image* vehicle;
+        SpeedButton* mainMenu;
+        Qt::Key steer;
+        int stepsToCrash;
+        const char* message;
+    };
+    const Trip trips[] = {
+        {"arcade, motorcycle", &TFmain::Button1, Form3, Form6, &Form6->Shap2, &Form3->SpeedButton3,
+         Qt::Key_Left, 7, "Буууум!"},
+        {"race, monster truck", &TFmain::Button2, Form2, Form5, &Form5->Image2, &Form2->SpeedButton1,
+         Qt::Key_Right, 5, "Бууум!"},
+        {"arcade, car", &TFmain::Button1, Form3, Form6, &Form6->Image1, &Form3->SpeedButton3,
+         Qt::Key_Right, 7, "Бууум!"},
+        {"race, motorcycle", &TFmain::Button2, Form2, Form5, &Form5->Shap2, &Form2->SpeedButton1,
+         Qt::Key_Left, 7, "Буууум!"},
+    };
+    // Traffic far right with the narrowest car: no collision gets in the way.
+    program.app->setRandomSource([](int n) { return n == 6 ? 0 : n - 1; });
+    for (const Trip& t : trips) {
+        SCOPED_TRACE(t.what);
+        QTest::mouseClick(Fmain->view().widgetFor(Fmain->*t.modeButton), Qt::LeftButton);
+        ASSERT_TRUE(exposed(*t.mode));
+        ASSERT_TRUE(exposed(*t.chooser));
+        EXPECT_FALSE(Fmain->view().window()->isVisible());
+
+        const QPoint vehicle(t.vehicle->Left + t.vehicle->Width / 2,
+                             t.vehicle->Top + t.vehicle->Height / 2);
+        QTest::mouseClick(windowOf(*t.chooser), Qt::LeftButton, {}, vehicle);
+        EXPECT_FALSE(t.chooser->view().window()->isVisible());
+
+        QTest::mouseClick(windowOf(*t.mode), Qt::LeftButton, {}, QPoint(290, 18)); // New Game
+        for (int i = 0; i < 10; ++i)
+            advance(40);
+        for (int i = 0; i < t.stepsToCrash; ++i)
+            QTest::keyClick(windowOf(*t.mode), t.steer);
+        const Image& explosion = t.mode == Form2 ? Form2->Shape4 : Form3->Shape4;
+        const Label& message = t.mode == Form2 ? Form2->Label3 : Form3->Label3;
+        EXPECT_EQ(message.Caption, t.message);
+        ASSERT_TRUE(explosion.Visible);
+        QCoreApplication::processEvents();
+        const QColor face = t.mode->view().window()->palette().color(QPalette::Button);
+        EXPECT_NE(onScreen(*t.mode, explosion.Left + 48, explosion.Top + 48), face)
+            << "the fireball";
+
+        QTest::mouseClick(windowOf(*t.mode), Qt::LeftButton, {},
+                          QPoint(t.mainMenu->Left + 18, t.mainMenu->Top + 10));
+        ASSERT_TRUE(exposed(*Fmain));
+        EXPECT_FALSE(t.mode->view().window()->isVisible());
+    }
+
+    QTest::mouseClick(Fmain->view().widgetFor(Fmain->Button3), Qt::LeftButton);
+    EXPECT_TRUE(program.app->Terminated());
 }
 
 } // namespace
