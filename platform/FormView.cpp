@@ -13,10 +13,13 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QStyleOptionButton>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace platform {
 
@@ -164,7 +167,7 @@ private:
             const QFont font = toQFont(label->Font);
             p.setFont(font);
             p.setPen(toQColor(label->Font.Color, palette()));
-            p.drawText(QPoint(c.Left, c.Top + QFontMetrics(font).ascent()),
+            p.drawText(QPoint(c.Left, c.Top + textCell(font).ascent),
                        QString::fromStdString(label->Caption));
         } else if (auto* image = dynamic_cast<const Image*>(&c)) {
             const Bitmap* bitmap = image->Picture.bitmap();
@@ -197,6 +200,8 @@ private:
 };
 
 FormView::FormView(TForm& form) : form_(form), window_(std::make_unique<Window>(form)) {
+    // Buttons and text boxes write in the screen's own font.
+    window_->setFont(toQFont(form_.Font));
     syncWindow();
     buildWidgets();
     for (Component* c : form_.components()) {
@@ -217,6 +222,46 @@ QWidget* FormView::widgetFor(const Control& control) const {
     return it == widgets_.end() ? nullptr : it->second;
 }
 
+namespace {
+
+std::uint16_t bigEndian16(const QByteArray& table, int at) {
+    return std::uint16_t((std::uint8_t(table[at]) << 8) | std::uint8_t(table[at + 1]));
+}
+
+} // namespace
+
+// The classic desktop sized a line of text by the font's Windows metrics
+// (usWinAscent + usWinDescent). Some stand-in faces set those taller than
+// the typographic ones FreeType reports; taking the taller keeps the labels
+// near the sizes the layouts were drawn for (the intro's title pieces reach
+// into the window by their lower rows, which take clicks).
+FormView::TextCell FormView::textCell(const QFont& font) {
+    static std::map<QString, TextCell> cache;
+    const QString key = font.key();
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    const QFontMetrics metrics(font);
+    TextCell cell{metrics.ascent(), metrics.height()};
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QByteArray os2 = raw.fontTable("OS/2");
+    const QByteArray head = raw.fontTable("head");
+    constexpr int kWinAscentAt = 74, kWinDescentAt = 76, kUnitsPerEmAt = 18;
+    if (os2.size() >= kWinDescentAt + 2 && head.size() >= kUnitsPerEmAt + 2) {
+        const int unitsPerEm = bigEndian16(head, kUnitsPerEmAt);
+        const int winAscent = bigEndian16(os2, kWinAscentAt);
+        const int winDescent = bigEndian16(os2, kWinDescentAt);
+        if (unitsPerEm > 0 && winAscent + winDescent > 0) {
+            const double scale = double(font.pixelSize()) / unitsPerEm;
+            const int ascent = int(std::lround(winAscent * scale));
+            const int descent = int(std::lround(winDescent * scale));
+            cell.ascent = std::max(cell.ascent, ascent);
+            cell.height = std::max(cell.height, ascent + descent);
+        }
+    }
+    cache.emplace(key, cell);
+    return cell;
+}
+
 QFont FormView::toQFont(const Font& font) {
     QFont f(QString::fromStdString(font.Name));
     f.setPixelSize(std::max(1, font.Height));
@@ -226,10 +271,10 @@ QFont FormView::toQFont(const Font& font) {
 }
 
 std::pair<int, int> FormView::textSize(const Font& font, const std::string& text) {
-    const QFontMetrics metrics(toQFont(font));
+    const QFont qfont = toQFont(font);
     // An empty caption still measures as one blank, as the classic label did.
     const QString shown = text.empty() ? QStringLiteral(" ") : QString::fromStdString(text);
-    return {metrics.horizontalAdvance(shown), metrics.height()};
+    return {QFontMetrics(qfont).horizontalAdvance(shown), textCell(qfont).height};
 }
 
 void FormView::syncWindow() {
@@ -291,6 +336,9 @@ void FormView::buildWidgets() {
         } else if (auto* memo = dynamic_cast<Memo*>(control)) {
             auto* text = new QPlainTextEdit(window_.get());
             text->setReadOnly(true);
+            // Tab leaves the box for the next control, as a text box that
+            // takes no tabs of its own does.
+            text->setTabChangesFocus(true);
             text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             QStringList lines;
             for (const std::string& line : memo->Lines)

@@ -34,6 +34,12 @@ public:
     // The size a label takes for this text.
     static std::pair<int, int> textSize(const Font& font, const std::string& text);
     static QFont toQFont(const Font& font);
+    // Where a line of text's baseline lies below its top, and its height.
+    struct TextCell {
+        int ascent;
+        int height;
+    };
+    static TextCell textCell(const QFont& font);
 
     QWidget* window() const;
     // The toolkit widget behind a push button or text box, if it is one.

@@ -1,5 +1,14 @@
 #include "screens/Unit8.h"
 
+#include "screens/Unit1.h"
+
 TForm8* Form8 = nullptr;
 
-TForm8::TForm8(platform::Application& app) : TForm(app, "screens/Unit8.json") {}
+TForm8::TForm8(platform::Application& app) : TForm(app, "screens/Unit8.json") {
+    bind<TForm8>({{"Button1Click", &TForm8::Button1Click}});
+}
+
+void TForm8::Button1Click() {
+    Fmain->Visible = true;
+    Hide();
+}

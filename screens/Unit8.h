@@ -1,12 +1,17 @@
 #pragma once
 
+#include "platform/Controls.h"
 #include "platform/Form.h"
-#include "platform/MediaPlayer.h"
 
 // About the makers.
 class TForm8 : public platform::TForm {
 public:
     explicit TForm8(platform::Application& app);
+
+    platform::Memo Memo1{*this, "Memo1"};
+    platform::Button Button1{*this, "Button1"};
+
+    void Button1Click();
 };
 
 extern TForm8* Form8;

@@ -1,5 +1,14 @@
 #include "screens/Unit9.h"
 
+#include "screens/Unit1.h"
+
 TForm9* Form9 = nullptr;
 
-TForm9::TForm9(platform::Application& app) : TForm(app, "screens/Unit9.json") {}
+TForm9::TForm9(platform::Application& app) : TForm(app, "screens/Unit9.json") {
+    bind<TForm9>({{"Button1Click", &TForm9::Button1Click}});
+}
+
+void TForm9::Button1Click() {
+    Hide();
+    Fmain->Visible = true;
+}

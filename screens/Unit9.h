@@ -1,12 +1,17 @@
 #pragma once
 
+#include "platform/Controls.h"
 #include "platform/Form.h"
-#include "platform/MediaPlayer.h"
 
-// Help.
+// Help: how to play.
 class TForm9 : public platform::TForm {
 public:
     explicit TForm9(platform::Application& app);
+
+    platform::Memo Memo1{*this, "Memo1"};
+    platform::Button Button1{*this, "Button1"};
+
+    void Button1Click();
 };
 
 extern TForm9* Form9;
