@@ -2,6 +2,7 @@
 
 #include "platform/FormView.h"
 
+#include <QImage>
 #include <QTest>
 
 #include "screens/Unit1.h"
@@ -171,4 +172,35 @@ TEST_F(IntroExits, clicksOnTheWindowGoToTheTopmostLabelUnderThePointer) {
         EXPECT_EQ(Fmain->Visible, c.leaves);
         EXPECT_EQ(intro.Timer1.Enabled, c.timer1StaysOn);
     }
+}
+
+namespace {
+
+// Pixels of exactly `colour` inside the label's rectangle, as the window draws it.
+int pixelsOf(const QImage& frame, const Label& label, QColor colour) {
+    int count = 0;
+    const QRect area = QRect(label.Left, label.Top, label.Width, label.Height) & frame.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += frame.pixelColor(x, y) == colour ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(Intro, eachTitlePieceIsDrawnInItsColourWhereItStands) {
+    QImage frame = intro.view().window()->grab().toImage();
+    const QColor blue(0, 0, 255), green(0, 128, 0), aqua(0, 255, 255), white(255, 255, 255);
+    EXPECT_GT(pixelsOf(frame, intro.Label6, blue), 500) << "ZEBRANO";
+    EXPECT_GT(pixelsOf(frame, intro.Label1, blue), 200) << "STUDIO";
+
+    advance(kNameShown + kPresentsShown + 40 * kFastTick);
+    frame = intro.view().window()->grab().toImage();
+    EXPECT_EQ(pixelsOf(frame, intro.Label6, blue), 0) << "the name has gone";
+    EXPECT_GT(pixelsOf(frame, intro.Label4, green), 500) << "Z";
+    EXPECT_GT(pixelsOf(frame, intro.Label5, aqua), 2000) << "VORTAN";
+    EXPECT_GT(pixelsOf(frame, intro.Label3, white), 800) << "99";
+    // Transparent labels: the black screen shows around the letters.
+    EXPECT_EQ(frame.pixelColor(intro.Label5.Left + 1, intro.Label5.Top + 1), QColor(Qt::black));
 }
