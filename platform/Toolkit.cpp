@@ -1,5 +1,6 @@
 #include "platform/Toolkit.h"
 
+#include "platform/Fonts.h"
 #include "platform/RealClock.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ struct Toolkit::State {
 Toolkit::Toolkit(int& argc, char** argv) : state_(std::make_unique<State>(argc, argv)) {
     // Screens hide and show each other; only closing the intro ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
+    installFonts(QCoreApplication::applicationDirPath() + "/fonts");
 }
 
 Toolkit::~Toolkit() = default;

@@ -1,3 +1,5 @@
+#include "platform/Fonts.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     toolkitDefault = qInstallMessageHandler(quietHeadless);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    platform::installFonts(ZVORTAN_FONTS_DIR);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
