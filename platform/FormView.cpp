@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
@@ -24,6 +25,22 @@
 namespace platform {
 
 namespace {
+
+// Qt fakes bold for a face without one only while it draws cached glyphs,
+// below this size; larger text is drawn as outlines, which we thicken
+// ourselves by about what FreeType's emboldening adds.
+constexpr int kLargestFakeBoldPixels = 63;
+constexpr double kBoldStrengthDivisor = 24.0;
+
+bool needsOwnBold(const QFont& font) {
+    if (!font.bold() || font.pixelSize() <= kLargestFakeBoldPixels)
+        return false;
+    static std::map<QString, bool> cache;
+    auto [it, fresh] = cache.try_emplace(font.key(), false);
+    if (fresh)
+        it->second = QRawFont::fromFont(font).weight() < QFont::DemiBold;
+    return it->second;
+}
 
 int virtualKey(int qtKey) {
     switch (qtKey) {
@@ -165,10 +182,27 @@ private:
             if (!label->Transparent)
                 p.fillRect(rectOf(c), toQColor(form_.Color, palette()));
             const QFont font = toQFont(label->Font);
-            p.setFont(font);
-            p.setPen(toQColor(label->Font.Color, palette()));
-            p.drawText(QPoint(c.Left, c.Top + textCell(font).ascent),
-                       QString::fromStdString(label->Caption));
+            const QColor colour = toQColor(label->Font.Color, palette());
+            const QPoint baseline(c.Left, c.Top + textCell(font).ascent);
+            const QString text = QString::fromStdString(label->Caption);
+            // Ink that leans out of the label (an italic's last stroke) is
+            // cut off, as the classic label did; it would linger after a hide.
+            p.save();
+            p.setClipRect(rectOf(c), Qt::IntersectClip);
+            if (needsOwnBold(font)) {
+                QPainterPath path;
+                path.addText(baseline, font, text);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(colour, font.pixelSize() / kBoldStrengthDivisor, Qt::SolidLine,
+                              Qt::RoundCap, Qt::RoundJoin));
+                p.setBrush(colour);
+                p.drawPath(path);
+            } else {
+                p.setFont(font);
+                p.setPen(colour);
+                p.drawText(baseline, text);
+            }
+            p.restore();
         } else if (auto* image = dynamic_cast<const Image*>(&c)) {
             const Bitmap* bitmap = image->Picture.bitmap();
             if (!bitmap)
