@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Build the game's bitmaps from the pixel maps in art/sprites/.
+"""Build the game's bitmaps from their sources under art/.
 
 Run from the repository root:
 
@@ -8,11 +8,20 @@ Run from the repository root:
                                               # on disk against the sources
     python3 tools/make_graphics.py --sheet /tmp/sheet.png
                                               # also write a contact sheet
+    python3 tools/make_graphics.py --icons DIR
+                                              # also write the program icon as
+                                              # PNGs, 16 to 256 px, into DIR
 
 Each art/sprites/*.txt (except palette.txt) is one picture: a few header
-lines ("output:", "body:", "trim:") and then "pixels:" followed by one text
-row per pixel row, one character per pixel, looked up in palette.txt.
-The maps are drawn exactly as the picture appears on screen.
+lines ("output:", "body:", "trim:", "depth:") and then "pixels:" followed by
+one text row per pixel row, one character per pixel, looked up in
+palette.txt. The maps are drawn exactly as the picture appears on screen.
+"output:" may name several files; each gets the same picture.
+"depth: 4" stores it as a 16-colour bitmap instead of 24-bit.
+
+Pictures too big to draw by hand are code: art/title/title.py paints the
+menu's title picture, art/icon/icon.py the icon at sizes other than 32 px.
+Both use tools/drawing.py.
 
 Plain python3, standard library only, so it runs on a bare machine.
 Output is byte-for-byte the same on every run.
@@ -21,19 +30,35 @@ Output is byte-for-byte the same on every run.
 import os
 import struct
 import sys
+import types
 import zlib
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TOOLS = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(TOOLS)
 SPRITES = os.path.join(ROOT, "art", "sprites")
 WHITE = (255, 255, 255)
 
+# Painted by code rather than by pixel map: source -> output.
+PAINTED = {"art/title/title.py": "screens/pictures/title.bmp"}
+ICON_MAP = "icon.txt"                 # the 32 px icon, in art/sprites
+ICON_SHAPES = "art/icon/icon.py"      # the same icon for every other size
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
 # What the game code relies on. Enemy cars may vary, within these bounds.
+# The choosers show the player's vehicles from game/pictures/.
 FIXED_SIZES = {
     "graphics/car1a.bmp": (33, 65),
     "graphics/car3a.bmp": (21, 58),
     "graphics/car5a.bmp": (57, 67),
+    "game/pictures/car1a.bmp": (33, 65),
+    "game/pictures/car3a.bmp": (21, 58),
+    "game/pictures/car5a.bmp": (57, 67),
     "game/pictures/explosion.bmp": (81, 81),
+    "screens/pictures/title.bmp": (256, 256),
+    "screens/pictures/icon.bmp": (32, 32),
 }
+# Bits per pixel where it is not 24.
+DEPTHS = {"screens/pictures/icon.bmp": 4}
 ENEMIES = ["graphics/car%d.bmp" % n for n in range(1, 7)]
 ENEMY_MAX_WIDTH = 57
 ENEMY_HEIGHTS = (55, 75)
@@ -41,6 +66,23 @@ ENEMY_HEIGHTS = (55, 75)
 
 class ArtError(Exception):
     pass
+
+
+class Picture:
+    """One source and what it makes. `keyed` pictures have a white
+    background the game cuts out; the others are opaque."""
+
+    def __init__(self, source, outputs, pixels, keyed=True, depth=24, rows=None, lookup=None):
+        self.source = source
+        self.outputs = outputs
+        self.pixels = pixels
+        self.keyed = keyed
+        self.depth = depth
+        self.rows = rows          # the pixel map's characters, if it has one
+        self.lookup = lookup      # character -> colour
+
+    def bmp(self):
+        return bmp4_bytes(self.pixels) if self.depth == 4 else bmp_bytes(self.pixels)
 
 
 def load_palette(path):
@@ -94,8 +136,11 @@ def load_sprite(path, colours, ramps):
         else:
             header[key] = value.strip()
     name = os.path.basename(path)
-    if "output" not in header or not rows:
+    if "output" not in header or not header["output"].split() or not rows:
         raise ArtError("%s: needs an 'output:' line and a 'pixels:' block" % name)
+    if header.get("depth", "24") not in ("4", "24"):
+        raise ArtError("%s: depth must be 4 or 24" % name)
+    depth = int(header.get("depth", "24"))
     width = len(rows[0])
     for y, row in enumerate(rows):
         if len(row) != width:
@@ -119,7 +164,26 @@ def load_sprite(path, colours, ramps):
         pixels.append(out)
     if rows[-1][0] != ".":
         raise ArtError("%s: bottom-left pixel must be background" % name)
-    return header["output"], pixels
+    if depth == 4 and len(set(ch for row in rows for ch in row)) > 16:
+        raise ArtError("%s: a 4-bit picture has room for 16 colours" % name)
+    return Picture(name, header["output"].split(), pixels, depth=depth, rows=rows, lookup=lookup)
+
+
+def load_module(rel):
+    """Import one of the painting scripts under art/ by its path."""
+    if TOOLS not in sys.path:
+        sys.path.insert(0, TOOLS)      # they share tools/drawing.py
+    path = os.path.join(ROOT, rel)
+    module = types.ModuleType("art_" + os.path.splitext(os.path.basename(rel))[0])
+    module.__file__ = path
+    with open(path, encoding="utf-8") as f:
+        exec(compile(f.read(), path, "exec"), module.__dict__)
+    return module
+
+
+def load_painted(rel, output, colours, ramps):
+    pixels = load_module(rel).picture(colours, ramps)
+    return Picture(os.path.basename(rel), [output], pixels, keyed=False)
 
 
 def bmp_bytes(pixels):
@@ -141,33 +205,81 @@ def bmp_bytes(pixels):
     return file_header + info + bytes(body)
 
 
+def bmp4_bytes(pixels):
+    """4-bit palettised bottom-up BMP. The colour table holds the colours
+    in the order they first appear from the bottom-left, so the
+    background is entry 0."""
+    height = len(pixels)
+    width = len(pixels[0])
+    table = []
+    for row in reversed(pixels):
+        for rgb in row:
+            if rgb not in table:
+                table.append(rgb)
+    if len(table) > 16:
+        raise ArtError("a 4-bit picture has room for 16 colours, not %d" % len(table))
+    index = {rgb: i for i, rgb in enumerate(table)}
+    stride = ((width + 1) // 2 + 3) & ~3
+    body = bytearray()
+    for row in reversed(pixels):
+        line = bytearray(stride)
+        for x, rgb in enumerate(row):
+            line[x // 2] |= index[rgb] << (4 if x % 2 == 0 else 0)
+        body += line
+    colours = b"".join(bytes((b, g, r, 0)) for r, g, b in table)
+    offset = 14 + 40 + len(colours)
+    file_header = struct.pack("<2sIHHI", b"BM", offset + len(body), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, 0,
+                       len(body), 2835, 2835, len(table), len(table))
+    return file_header + info + colours + bytes(body)
+
+
 def read_bmp(path):
+    """Parse the two kinds of bitmap written here: plain 24-bit, or 4-bit
+    with a colour table. Returns width, height, depth, pixel(x, y from the
+    bottom) and a list of problems."""
     with open(path, "rb") as f:
         data = f.read()
     if len(data) < 54:
-        return 0, 0, None, ["truncated"]
+        return 0, 0, 0, None, ["truncated"]
     magic, size, _, _, offset = struct.unpack_from("<2sIHHI", data, 0)
     (hsize, width, height, planes, bpp, compression,
-     image_size, _, _, _, _) = struct.unpack_from("<IiiHHIIiiII", data, 14)
-    stride = (width * 3 + 3) & ~3
+     image_size, _, _, used, _) = struct.unpack_from("<IiiHHIIiiII", data, 14)
     problems = []
     if magic != b"BM":
         problems.append("not a BMP")
-    if hsize != 40 or planes != 1 or bpp != 24 or compression != 0:
-        problems.append("not a plain 24-bit BITMAPINFOHEADER bitmap")
-    if height <= 0:
+    if hsize != 40 or planes != 1 or bpp not in (4, 24) or compression != 0:
+        problems.append("not a plain 24-bit or 4-bit BITMAPINFOHEADER bitmap")
+        return width, height, bpp, None, problems
+    if width <= 0 or height <= 0:
         problems.append("rows must be stored bottom-up")
-    if size != len(data) or image_size != stride * abs(height) or offset + image_size != size:
+        return width, height, bpp, None, problems
+    if bpp == 24:
+        stride = (width * 3 + 3) & ~3
+        table = []
+    else:
+        stride = ((width + 1) // 2 + 3) & ~3
+        entries = used or 16
+        table = [tuple(data[54 + 4 * i:54 + 4 * i + 3][::-1]) for i in range(entries)]
+        if used > 16 or offset != 54 + 4 * entries:
+            problems.append("colour table disagrees with the header")
+    if size != len(data) or image_size != stride * height or offset + image_size != size:
         problems.append("size fields disagree with the file")
-    if len(data) < offset + stride * abs(height):
+    if len(data) < offset + stride * height:
         problems.append("truncated")
+    if problems:
+        return width, height, bpp, None, problems
 
     def pixel(x, y_from_bottom):
-        at = offset + y_from_bottom * stride + x * 3
-        b, g, r = data[at:at + 3]
-        return (r, g, b)
+        at = offset + y_from_bottom * stride
+        if bpp == 24:
+            b, g, r = data[at + x * 3:at + x * 3 + 3]
+            return (r, g, b)
+        byte = data[at + x // 2]
+        i = byte >> 4 if x % 2 == 0 else byte & 0x0F
+        return table[i] if i < len(table) else (0, 0, 0)
 
-    return width, height, pixel, problems
+    return width, height, bpp, pixel, problems
 
 
 def enclosed_white(width, height, pixel):
@@ -188,54 +300,56 @@ def enclosed_white(width, height, pixel):
                if pixel(x, y) == WHITE and (x, y) not in seen)
 
 
-def check(built):
-    """Verify the BMPs on disk; `built` is [(output, pixels)] from the sources."""
-    outputs = [out for out, _ in built]
+def check(pictures):
+    """Verify the BMPs on disk against what the sources make."""
     failures = []
     enemy_widths = []
-    for rel in outputs:
-        path = os.path.join(ROOT, rel)
-        if not os.path.exists(path):
-            failures.append("%s: missing" % rel)
-            continue
-        width, height, pixel, problems = read_bmp(path)
-        failures += ["%s: %s" % (rel, p) for p in problems]
-        if problems:
-            continue
-        if pixel(0, 0) != WHITE:
-            failures.append("%s: bottom-left pixel is not white" % rel)
-        holes = enclosed_white(width, height, pixel)
-        if holes:
-            failures.append("%s: %d white pixels enclosed by the sprite" % (rel, holes))
-        if rel == "game/pictures/explosion.bmp":
-            # Stretched to 97 x 97; fire touching the edge would look cut off.
-            border = [pixel(x, y) for x in range(width) for y in (0, height - 1)]
-            border += [pixel(x, y) for y in range(height) for x in (0, width - 1)]
-            if any(p != WHITE for p in border):
-                failures.append("%s: fireball touches the border" % rel)
-        if rel in FIXED_SIZES and (width, height) != FIXED_SIZES[rel]:
-            failures.append("%s: is %dx%d, must be %dx%d" % ((rel, width, height) + FIXED_SIZES[rel]))
-        if rel in ENEMIES:
-            enemy_widths.append(width)
-            if width > ENEMY_MAX_WIDTH or not ENEMY_HEIGHTS[0] <= height <= ENEMY_HEIGHTS[1]:
-                failures.append("%s: %dx%d is outside the enemy car range" % (rel, width, height))
-        print("  %-30s %3d x %-3d" % (rel, width, height))
-    for rel, pixels in built:
-        path = os.path.join(ROOT, rel)
-        if os.path.exists(path):
+    outputs = []
+    for picture in pictures:
+        expected = picture.bmp()
+        for rel in picture.outputs:
+            outputs.append(rel)
+            path = os.path.join(ROOT, rel)
+            if not os.path.exists(path):
+                failures.append("%s: missing" % rel)
+                continue
+            width, height, depth, pixel, problems = read_bmp(path)
+            failures += ["%s: %s" % (rel, p) for p in problems]
+            if problems:
+                continue
+            if depth != DEPTHS.get(rel, 24):
+                failures.append("%s: is %d-bit, must be %d-bit" % (rel, depth, DEPTHS.get(rel, 24)))
+            if picture.keyed:
+                if pixel(0, 0) != WHITE:
+                    failures.append("%s: bottom-left pixel is not white" % rel)
+                holes = enclosed_white(width, height, pixel)
+                if holes:
+                    failures.append("%s: %d white pixels enclosed by the sprite" % (rel, holes))
+            if rel == "game/pictures/explosion.bmp":
+                # Stretched to 97 x 97; fire touching the edge would look cut off.
+                border = [pixel(x, y) for x in range(width) for y in (0, height - 1)]
+                border += [pixel(x, y) for y in range(height) for x in (0, width - 1)]
+                if any(p != WHITE for p in border):
+                    failures.append("%s: fireball touches the border" % rel)
+            if rel in FIXED_SIZES and (width, height) != FIXED_SIZES[rel]:
+                failures.append("%s: is %dx%d, must be %dx%d" % ((rel, width, height) + FIXED_SIZES[rel]))
+            if rel in ENEMIES:
+                enemy_widths.append(width)
+                if width > ENEMY_MAX_WIDTH or not ENEMY_HEIGHTS[0] <= height <= ENEMY_HEIGHTS[1]:
+                    failures.append("%s: %dx%d is outside the enemy car range" % (rel, width, height))
+            print("  %-30s %3d x %-3d %2d-bit" % (rel, width, height, depth))
             with open(path, "rb") as f:
-                if f.read() != bmp_bytes(pixels):
+                if f.read() != expected:
                     failures.append("%s: out of date, run tools/make_graphics.py" % rel)
     if enemy_widths and max(enemy_widths) != ENEMY_MAX_WIDTH:
         failures.append("the widest enemy car must be exactly %d px" % ENEMY_MAX_WIDTH)
-    expected = set(FIXED_SIZES) | set(ENEMIES)
-    for rel in sorted(expected - set(outputs)):
+    for rel in sorted((set(FIXED_SIZES) | set(ENEMIES)) - set(outputs)):
         failures.append("%s: no source draws it" % rel)
     return failures
 
 
 def png_bytes(pixels):
-    """RGBA PNG; only used for the contact sheet."""
+    """RGBA PNG, for the contact sheet and the icons."""
     height = len(pixels)
     width = len(pixels[0])
     raw = bytearray()
@@ -274,43 +388,76 @@ def contact_sheet(pictures, scale=3, gap=8):
     return sheet
 
 
+def icon_pngs(pictures, directory):
+    """The icon at every size: the pixel map at 32 px, the shapes in
+    art/icon/icon.py elsewhere, both in the map's colours. The background
+    is transparent."""
+    icon = next(p for p in pictures if p.source == ICON_MAP)
+    shapes = load_module(ICON_SHAPES)
+    background = icon.rows[-1][0]
+    os.makedirs(directory, exist_ok=True)
+    written = []
+    for size in ICON_SIZES:
+        rows = icon.rows if size == len(icon.rows) else shapes.render(size)
+        pixels = [[(0, 0, 0, 0) if ch == background else icon.lookup[ch] + (255,) for ch in row]
+                  for row in rows]
+        path = os.path.join(directory, "zvortan-%d.png" % size)
+        with open(path, "wb") as f:
+            f.write(png_bytes(pixels))
+        written.append(path)
+    return written
+
+
+def option(argv, name):
+    if name not in argv:
+        return None
+    at = argv.index(name)
+    if at + 1 >= len(argv):
+        raise ArtError("%s needs a path" % name)
+    return argv[at + 1]
+
+
 def main(argv):
     only_check = "--check" in argv
-    sheet_path = None
-    if "--sheet" in argv:
-        at = argv.index("--sheet")
-        if at + 1 >= len(argv):
-            print("--sheet needs a file name", file=sys.stderr)
-            return 2
-        sheet_path = argv[at + 1]
-
     try:
+        sheet_path = option(argv, "--sheet")
+        icon_dir = option(argv, "--icons")
         colours, ramps = load_palette(os.path.join(SPRITES, "palette.txt"))
-        built = []
+        pictures = []
         for name in sorted(os.listdir(SPRITES)):
             if name.endswith(".txt") and name != "palette.txt":
-                built.append(load_sprite(os.path.join(SPRITES, name), colours, ramps))
+                pictures.append(load_sprite(os.path.join(SPRITES, name), colours, ramps))
+        for rel, output in sorted(PAINTED.items()):
+            pictures.append(load_painted(rel, output, colours, ramps))
     except ArtError as err:
         print("make_graphics: %s" % err, file=sys.stderr)
         return 1
 
-    outputs = [out for out, _ in built]
+    outputs = [out for p in pictures for out in p.outputs]
     if len(set(outputs)) != len(outputs):
         print("make_graphics: two sources write the same file", file=sys.stderr)
         return 1
     if not only_check:
-        for out, pixels in built:
-            path = os.path.join(ROOT, out)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(bmp_bytes(pixels))
+        for picture in pictures:
+            data = picture.bmp()
+            for out in picture.outputs:
+                path = os.path.join(ROOT, out)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(data)
     if sheet_path:
-        # Player vehicles first, then traffic, then the explosion.
-        order = sorted(built, key=lambda b: ("a.bmp" not in b[0], "explosion" in b[0], b[0]))
+        # Player vehicles first, then traffic, then the explosion; the
+        # title and the icon are not sprites and stay off the sheet.
+        sprites = [p for p in pictures if p.keyed and p.source != ICON_MAP]
+        order = sorted(sprites, key=lambda p: (not p.source.endswith("a.txt"),
+                                               p.source == "explosion.txt", p.source))
         with open(sheet_path, "wb") as f:
-            f.write(png_bytes(contact_sheet([p for _, p in order])))
+            f.write(png_bytes(contact_sheet([p.pixels for p in order])))
+    if icon_dir:
+        for path in icon_pngs(pictures, icon_dir):
+            print("  %s" % path)
 
-    failures = check(built)
+    failures = check(pictures)
     for failure in failures:
         print("make_graphics: %s" % failure, file=sys.stderr)
     return 1 if failures else 0
