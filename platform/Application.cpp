@@ -4,6 +4,7 @@
 #include "platform/ErrorReporter.h"
 #include "platform/Errors.h"
 #include "platform/Form.h"
+#include "platform/FormView.h"
 
 #include <QCoreApplication>
 
@@ -54,8 +55,12 @@ void Application::adopt(std::unique_ptr<TForm> form) {
 }
 
 void Application::Start() {
-    if (TForm* main = MainForm())
-        main->Show();
+    TForm* main = MainForm();
+    if (!main)
+        return;
+    if (main->hasView())
+        main->view().becomeApplicationIcon();
+    main->Show();
 }
 
 int Application::Run() {

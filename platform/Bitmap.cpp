@@ -1,6 +1,9 @@
 #include "platform/Bitmap.h"
 
 #include "platform/BmpDecoder.h"
+#include "platform/Errors.h"
+
+#include <QFile>
 
 #include <cstring>
 
@@ -27,6 +30,15 @@ std::shared_ptr<const Bitmap> Bitmap::decode(std::span<const std::uint8_t> bytes
     }
     bitmap->keyed_ = keyed;
     return bitmap;
+}
+
+std::shared_ptr<const Bitmap> Bitmap::builtIn(const std::string& resource) {
+    QFile file(QString::fromStdString(":/" + resource));
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileOpenError(resource);
+    const QByteArray data = file.readAll();
+    return decode(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                            std::size_t(data.size())));
 }
 
 } // namespace platform

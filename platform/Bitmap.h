@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace platform {
 
@@ -14,6 +15,8 @@ class Bitmap {
 public:
     // Throws InvalidGraphic for anything that is not a sound bitmap.
     static std::shared_ptr<const Bitmap> decode(std::span<const std::uint8_t> bytes);
+    // A picture compiled into the program; throws FileOpenError when there is none.
+    static std::shared_ptr<const Bitmap> builtIn(const std::string& resource);
 
     const QImage& opaque() const { return opaque_; }
     // The same picture with its bottom-left pixel's colour see-through.

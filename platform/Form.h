@@ -51,6 +51,9 @@ public:
     platform::Font Font;
     platform::BorderIcons BorderIcons;
     bool FixedSize = true;
+    // A built-in picture for the title bar and task list (a layout resource
+    // name; empty for the toolkit's own). The main screen's is the program's.
+    std::string Icon;
 
     Handler OnCreate;
     Handler OnShow;

@@ -5,13 +5,16 @@
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
@@ -237,6 +240,10 @@ FormView::FormView(TForm& form) : form_(form), window_(std::make_unique<Window>(
     // Buttons and text boxes write in the screen's own font.
     window_->setFont(toQFont(form_.Font));
     syncWindow();
+    if (!form_.Icon.empty()) {
+        icon_ = QIcon(QPixmap::fromImage(Bitmap::builtIn(form_.Icon)->keyed()));
+        window_->setWindowIcon(icon_);
+    }
     buildWidgets();
     for (Component* c : form_.components()) {
         auto* control = dynamic_cast<Control*>(c);
@@ -309,6 +316,11 @@ std::pair<int, int> FormView::textSize(const Font& font, const std::string& text
     // An empty caption still measures as one blank, as the classic label did.
     const QString shown = text.empty() ? QStringLiteral(" ") : QString::fromStdString(text);
     return {QFontMetrics(qfont).horizontalAdvance(shown), textCell(qfont).height};
+}
+
+void FormView::becomeApplicationIcon() const {
+    if (!icon_.isNull())
+        QApplication::setWindowIcon(icon_);
 }
 
 void FormView::syncWindow() {

@@ -5,6 +5,7 @@
 #include "platform/Types.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QRect>
 #include <QWidget>
 
@@ -30,6 +31,8 @@ public:
     void conceal();
     void raise();
     void controlChanged(const Control& control);
+    // The screen's icon stands for the whole program too.
+    void becomeApplicationIcon() const;
 
     // The size a label takes for this text.
     static std::pair<int, int> textSize(const Font& font, const std::string& text);
@@ -55,6 +58,7 @@ private:
     std::map<const Control*, QWidget*> widgets_;
     std::map<const Control*, QRect> painted_;
     bool shownBefore_ = false;
+    QIcon icon_;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/Layout.h"
 
+#include "platform/Bitmap.h"
 #include "platform/Controls.h"
 #include "platform/Errors.h"
 #include "platform/Form.h"
@@ -223,6 +224,14 @@ void applyFormProperty(TForm& f, const std::string& key, const QJsonValue& v, co
         f.Font = x.toFont(v, f.Font);
     else if (key == "FixedSize")
         f.FixedSize = x.toBool(v);
+    else if (key == "Icon") {
+        f.Icon = x.toString(v);
+        try {
+            Bitmap::builtIn(f.Icon);
+        } catch (const std::exception& e) {
+            x.fail(std::string("built-in icon: ") + e.what());
+        }
+    }
     else if (key == "BorderIcons") {
         f.BorderIcons = {};
         for (const QJsonValue& icon : x.toArray(v)) {

@@ -6,8 +6,6 @@
 #include "platform/Errors.h"
 #include "platform/Form.h"
 
-#include <QFile>
-
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -47,12 +45,7 @@ void Picture::LoadFromFile(const std::string& path) {
 }
 
 void Picture::LoadBuiltIn(const std::string& resource) {
-    QFile file(QString::fromStdString(":/" + resource));
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileOpenError(resource);
-    const QByteArray data = file.readAll();
-    take(Bitmap::decode(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                  std::size_t(data.size()))));
+    take(Bitmap::builtIn(resource));
 }
 
 void Picture::take(std::shared_ptr<const Bitmap> bitmap) {

@@ -4,6 +4,7 @@
 #include "platform/RealClock.h"
 
 #include <QApplication>
+#include <QDir>
 
 namespace platform {
 
@@ -16,7 +17,7 @@ struct Toolkit::State {
 Toolkit::Toolkit(int& argc, char** argv) : state_(std::make_unique<State>(argc, argv)) {
     // Screens hide and show each other; only closing the intro ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
-    installFonts(QCoreApplication::applicationDirPath() + "/fonts");
+    installFonts(QString::fromStdString(dataDir()) + "/fonts");
 }
 
 Toolkit::~Toolkit() = default;
@@ -29,8 +30,11 @@ std::string Toolkit::programPath() const {
     return QCoreApplication::applicationFilePath().toStdString();
 }
 
-std::string Toolkit::programDir() const {
-    return QCoreApplication::applicationDirPath().toStdString();
+std::string Toolkit::dataDir() const {
+    const QDir beside(QCoreApplication::applicationDirPath());
+    if (beside.exists(QStringLiteral("sounds")))
+        return beside.path().toStdString();
+    return QDir::cleanPath(beside.filePath(QStringLiteral(ZVORTAN_INSTALLED_DATA))).toStdString();
 }
 
 } // namespace platform

@@ -14,9 +14,10 @@ public:
     ~Toolkit();
 
     Clock& clock();
-    // The executable, and the folder it stands in (where the data folders are).
     std::string programPath() const;
-    std::string programDir() const;
+    // Where graphics/, sounds/ and fonts/ are: beside the program in a build,
+    // or where an install put them, found from the program's own folder.
+    std::string dataDir() const;
 
 private:
     struct State;

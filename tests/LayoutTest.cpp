@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, Layouts,
                                            BadLayout{"SampleUnknownHandler", "ClockTick"},
                                            BadLayout{"SampleKeyHandlerOnTimer", "Clock"},
                                            BadLayout{"SampleMissingElement", "Title"},
-                                           BadLayout{"SampleUnboundHandler", "FormKeyDown"}),
+                                           BadLayout{"SampleUnboundHandler", "FormKeyDown"},
+                                           BadLayout{"SampleMissingIcon", "noSuchIcon"}),
                          [](const auto& info) {
                              return std::string(info.param.layout) + "Names" + info.param.names;
                          });

@@ -1,5 +1,11 @@
 #include "Harness.h"
 
+#include "platform/FormView.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+
 #include "game/Unit2.h"
 #include "game/Unit3.h"
 #include "game/Unit5.h"
@@ -72,6 +78,26 @@ TEST_F(Startup, opensEverySoundFileAtCreation) {
 
 TEST_F(Startup, theTitleIsTheProgramNameCapitalised) {
     EXPECT_EQ(program.app->Title(), "Zvortan");
+}
+
+TEST_F(Startup, theIntrosRedCarIconIsTheProgramsIcon) {
+    const QIcon icon = Form4->view().window()->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage picture = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), QSize(32, 32));
+    int red = 0, cyan = 0, clear = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            clear += c.alpha() == 0 ? 1 : 0;
+            red += c.alpha() && c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+            cyan += c.alpha() && c.red() < 120 && c.green() > 150 && c.blue() > 150 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 60) << "a red body";
+    EXPECT_GT(cyan, 8) << "cyan windows";
+    EXPECT_GT(clear, 200) << "its background is see-through";
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), icon.cacheKey());
 }
 
 class BrokenSoundFile : public ::testing::TestWithParam<std::string> {};
