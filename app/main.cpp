@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     platform::Toolkit toolkit(argc, argv);
     platform::audio::AudioEngine audio(toolkit.clock(), nullptr, app::kSoundFontPath);
     platform::MessageBoxReporter reporter;
-    platform::Application application(toolkit.clock(), audio, reporter, toolkit.programDir(),
+    platform::Application application(toolkit.clock(), audio, reporter, toolkit.dataDir(),
                                       toolkit.programPath());
     if (!app::createScreens(application, reporter))
         return 1;
