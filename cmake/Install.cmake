@@ -24,11 +24,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zvortan)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Z-VORTAN 99 team <team@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "top-down arcade driving game")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Steer past the oncoming traffic on a road seen from above: a timed race
- against the clock and an endless arcade, with a choice of car, motorcycle or
- monster truck, music and sound effects. Russian user interface.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "top-down arcade driving game
+Steer past the oncoming traffic on a road seen from above: a timed race
+against the clock and an endless arcade, with a choice of car, motorcycle or
+monster truck, music and sound effects. Russian user interface.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

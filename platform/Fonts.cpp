@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFontDatabase>
 
+#include <algorithm>
+
 namespace platform {
 
 const std::vector<FontStandIn>& fontStandIns() {
@@ -31,7 +33,17 @@ QStringList installFonts(const QString& folder) {
         const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
         if (id < 0)
             continue;
-        for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        // A bitmap face is crisp only at its own pixel sizes: on a scaled
+        // desktop its stand-in's outlines draw the text instead.
+        if (qApp->devicePixelRatio() != 1.0 &&
+            std::any_of(families.begin(), families.end(), [](const QString& family) {
+                return !QFontDatabase::isSmoothlyScalable(family);
+            })) {
+            QFontDatabase::removeApplicationFont(id);
+            continue;
+        }
+        for (const QString& family : families) {
             if (!registered.contains(family))
                 registered << family;
         }
