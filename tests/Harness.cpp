@@ -10,8 +10,11 @@
 namespace fs = std::filesystem;
 
 void NullAudio::write(const float* stereo, int frames) {
-    for (int i = 0; i < 2 * frames; ++i)
+    for (int i = 0; i < 2 * frames; ++i) {
         peak_ = std::max(peak_, std::fabs(stereo[i]));
+        sumOfSquares_ += double(stereo[i]) * stereo[i];
+    }
+    squares_ += 2 * frames;
 }
 
 std::string sourceDir() {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,10 +30,19 @@ public:
 
     // Loudest sample written since the last call.
     float takePeak() { return std::exchange(peak_, 0.0f); }
+    // Root mean square of what was written since the last call.
+    float takeRms() {
+        const double rms = squares_ > 0 ? std::sqrt(sumOfSquares_ / double(squares_)) : 0.0;
+        sumOfSquares_ = 0;
+        squares_ = 0;
+        return float(rms);
+    }
 
 private:
     platform::audio::SilentDevice pace_;
     float peak_ = 0.0f;
+    double sumOfSquares_ = 0;
+    std::int64_t squares_ = 0;
 };
 
 // Keeps the reports instead of showing them. `whileShown` runs as if the

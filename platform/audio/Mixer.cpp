@@ -12,9 +12,10 @@ constexpr int kPumpPeriodMs = 10;
 // Largest block rendered at once; a long pump loops over blocks.
 constexpr int kMixBlockFrames = 1024;
 constexpr int kChannels = 2;
-// Headroom so that music and a few effects together stay below full scale;
-// clamping is only the last resort.
-constexpr float kMasterGain = 0.5f;
+// Headroom so that all eight sounds at once stay below full scale (they
+// peak near -2 dBFS together, each alone between -10 and -5); clamping is
+// only the last resort.
+constexpr float kMasterGain = 0.75f;
 
 } // namespace
 
