@@ -1,5 +1,10 @@
 #include "Harness.h"
 
+#include "platform/FormView.h"
+
+#include <QApplication>
+#include <QTest>
+
 #include "game/Unit2.h"
 #include "screens/Unit1.h"
 #include "screens/Unit7.h"
@@ -77,4 +82,20 @@ TEST_F(Victory, aSecondWinDoesNotRestartTheScrollTimersPeriod) {
     win();
     advance(kScrollPeriod - 5);
     EXPECT_EQ(victory.Label1.Left, 496 - 8);
+}
+
+TEST_F(Victory, theButtonHasTheFocusSoEnterOrSpaceGoesBackToTheMenu) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "Space");
+        win();
+        QApplication::setActiveWindow(victory.view().window());
+        QWidget* button = victory.view().widgetFor(victory.Button1);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button) << "nothing else takes the focus";
+        QTest::keyClick(button, key);
+        EXPECT_FALSE(victory.Visible);
+        EXPECT_TRUE(Fmain->Visible);
+        Fmain->Hide();
+    }
 }
