@@ -45,6 +45,9 @@ bool needsOwnBold(const QFont& font) {
     return it->second;
 }
 
+// Pixels between a text box's frame and its text.
+constexpr int kMemoMargin = 1;
+
 int virtualKey(int qtKey) {
     switch (qtKey) {
     case Qt::Key_Left:
@@ -386,6 +389,10 @@ void FormView::buildWidgets() {
             // takes no tabs of its own does.
             text->setTabChangesFocus(true);
             text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            // A plain classic text box: no scroll bars, a thin margin.
+            text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            text->document()->setDocumentMargin(kMemoMargin);
             QStringList lines;
             for (const std::string& line : memo->Lines)
                 lines << QString::fromStdString(line);

@@ -1,0 +1,644 @@
+#!/usr/bin/env bash
+# Plays the built game the way a player would: real windows on a private
+# virtual X server, mouse clicks and key presses through XTEST, and what
+# the screen shows read back as pixels.
+#
+#   tests/blackbox/run.sh [path-to-zvortan] [screenshot-dir]
+#
+# Every scenario starts a fresh copy of the program with its data folders,
+# so one can take files away without touching the build.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+bin=${1:-$here/../../build/zvortan}
+shots=${2:-}
+
+for tool in Xvfb xdotool xwininfo import convert; do
+    command -v "$tool" >/dev/null || { echo "FAIL  $tool is not installed (tools/install-deps.sh)"; exit 2; }
+done
+[ -x "$bin" ] || { echo "FAIL  no program at $bin"; exit 2; }
+bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
+if [ -n "$shots" ]; then
+    mkdir -p "$shots" && shots=$(cd "$shots" && pwd) || exit 2
+fi
+
+# Everything waits by polling; these are only the limits, kept generous for
+# the sanitizer build.
+readonly WINDOW_WAIT=20 EXIT_WAIT=20 SOUND_WAIT=15
+readonly SCREEN_W=1280 SCREEN_H=1024
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/zvortan-blackbox.XXXXXX")
+xvfb_pid=""
+game_pid=""
+failures=0
+
+cleanup() {
+    stop_game
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+pass() { printf 'PASS  %s\n' "$*"; }
+fail() { printf 'FAIL  %s\n' "$*"; failures=$((failures + 1)); }
+# PASS or FAIL by the status of the test just made.
+verdict() { if [ "$1" -eq 0 ]; then pass "$2"; else fail "$2"; fi; }
+now_ms() { date +%s%3N; }
+secs() { printf '%d.%02d' $(($1 / 1000)) $(($1 % 1000 / 10)); }
+
+# --- the virtual screen ------------------------------------------------------
+
+start_xvfb() {
+    # -displayfd: the server picks a free display and says which once ready.
+    # -noreset: else it resets whenever the last client leaves, and refuses
+    # whoever connects meanwhile.
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset \
+        3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local t0
+    t0=$(now_ms)
+    until grep -q '[0-9]' "$tmp/display" 2>/dev/null; do
+        if ! kill -0 "$xvfb_pid" 2>/dev/null || (($(now_ms) - t0 > 10000)); then
+            echo "FAIL  Xvfb did not start:"; cat "$tmp/xvfb.log"
+            exit 2
+        fi
+        sleep 0.05
+    done
+    DISPLAY=":$(tr -dc 0-9 <"$tmp/display")"
+    export DISPLAY
+    root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+    root=$((root))
+}
+
+# --- the program ---------------------------------------------------------------
+
+# Where the program's data is: beside it, or where an install puts it.
+data=$(dirname "$bin")
+[ -d "$data/sounds" ] || data=$(dirname "$bin")/../share/zvortan
+base=$tmp/base
+mkdir -p "$base"
+cp "$bin" "$base/zvortan"
+for d in graphics sounds fonts; do
+    [ -d "$data/$d" ] && cp -r "$data/$d" "$base/"
+done
+
+# A fresh copy of the program to play; scenarios may delete files in it.
+fresh_copy() {
+    game_dir=$tmp/$1
+    cp -al "$base" "$game_dir" 2>/dev/null || cp -a "$base" "$game_dir"
+}
+
+# Starts the copy; its sound goes nowhere, or with "disk" into a file.
+start_game() {
+    stop_game
+    [ -d "$tmp/runtime" ] || mkdir -m 700 "$tmp/runtime"
+    (
+        cd "$game_dir" || exit 1
+        export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$tmp/runtime SDL_AUDIODRIVER=${1:-dummy}
+        [ "${1:-}" = disk ] && export SDL_DISKAUDIOFILE=$game_dir/audio.raw
+        exec ./zvortan
+    ) >"$game_dir/out.log" 2>&1 &
+    game_pid=$!
+}
+
+# Also false for a program that has ended but is not yet waited for.
+game_running() {
+    [ -n "$game_pid" ] && [ -e "/proc/$game_pid" ] &&
+        ! grep -q '^State:[[:space:]]*Z' "/proc/$game_pid/status" 2>/dev/null
+}
+
+# The end of the program's output, when something went wrong.
+game_log() {
+    game_running || echo "      (the program is not running)"
+    tail -n 15 "$game_dir/out.log" | sed 's/^/      /'
+}
+
+stop_game() {
+    [ -n "$game_pid" ] || return 0
+    kill "$game_pid" 2>/dev/null
+    wait "$game_pid" 2>/dev/null
+    game_pid=""
+}
+
+# Waits for the program to end by itself; sets exit_status.
+wait_exit() {
+    local t0
+    t0=$(now_ms)
+    while game_running; do
+        (($(now_ms) - t0 > EXIT_WAIT * 1000)) && { exit_status=timeout; return 1; }
+        sleep 0.05
+    done
+    wait "$game_pid"
+    exit_status=$?
+    game_pid=""
+}
+
+# --- windows -----------------------------------------------------------------
+
+# "id name" of every shown top-level window (no window manager: they are
+# the root's own children).
+shown_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null); do
+        [ "$id" = "$root" ] && continue
+        printf '%s %s\n' "$id" "$(xdotool getwindowname "$id" 2>/dev/null)"
+    done
+}
+
+shown_names() {
+    shown_windows | cut -d' ' -f2- | sort | paste -sd'|'
+}
+
+ids_named() {
+    shown_windows | awk -v name="$1" '{ id = $1; sub(/^[0-9]+ /, "") } $0 == name { print id }'
+}
+
+# Prints the id of the shown window with this title once there is one.
+wait_window() {
+    local t0 id
+    t0=$(now_ms)
+    while :; do
+        id=$(ids_named "$1" | head -n1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        (($(now_ms) - t0 > ${2:-$WINDOW_WAIT} * 1000)) && return 1
+        # A program that has ended shows nothing more.
+        [ -n "$game_pid" ] && ! game_running && return 1
+        sleep 0.05
+    done
+}
+
+wait_no_window() {
+    local t0
+    t0=$(now_ms)
+    while [ -n "$(ids_named "$1")" ]; do
+        (($(now_ms) - t0 > ${2:-$WINDOW_WAIT} * 1000)) && return 1
+        sleep 0.05
+    done
+}
+
+# Sets gx gy gw gh: the window's place on the screen (no frames here).
+geom() {
+    local out
+    out=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null) || return 1
+    gx=$(sed -n 's/^X=//p' <<<"$out")
+    gy=$(sed -n 's/^Y=//p' <<<"$out")
+    gw=$(sed -n 's/^WIDTH=//p' <<<"$out")
+    gh=$(sed -n 's/^HEIGHT=//p' <<<"$out")
+}
+
+# Clicks at a point of the window's client area: the pointer is warped
+# there and the button goes through XTEST, as a real mouse's would.
+click() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Key presses go through XTEST to the focused window, so first make sure
+# that is the one meant.
+press() {
+    local id=$1 t0
+    shift
+    t0=$(now_ms)
+    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; do
+        (($(now_ms) - t0 > 500)) && xdotool windowfocus "$id" 2>/dev/null
+        (($(now_ms) - t0 > 5000)) && return 1
+        sleep 0.05
+    done
+    xdotool key --delay 30 "$@"
+}
+
+# --- pixels ------------------------------------------------------------------
+
+# The window as the screen shows it now, into a PNG file (always RGB, so
+# that reading it back gives r, g, b for every pixel).
+frame() {
+    geom "$1" && import -silent -window root -crop "${gw}x${gh}+${gx}+${gy}" +repage "PNG24:$2" 2>/dev/null
+}
+
+# A rectangle of the client area, "x,y: (r,g,b)" a pixel: from the screen
+# for a window id, or from a frame saved before (a file name).
+grab_txt() {
+    case $1 in
+    */*) convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- 2>/dev/null ;;
+    *)
+        geom "$1" || return 1
+        import -silent -window root -crop "$4x$5+$((gx + $2))+$((gy + $3))" +repage -depth 8 txt:- 2>/dev/null
+        ;;
+    esac
+}
+
+# "count minx maxx" of the rectangle's pixels for which the awk condition
+# on r, g, b holds.
+count_pixels() {
+    grab_txt "$1" "$2" "$3" "$4" "$5" | awk -F'[(),: ]+' '
+        /^#/ { next }
+        { x = $1; r = $3; g = $4; b = $5 }
+        '"$6"' { n++; if (n == 1 || x < lo) lo = x; if (x > hi) hi = x }
+        END { printf "%d %d %d\n", n, (n ? lo : -1), (n ? hi : -1) }'
+}
+
+# A checksum of the rectangle's pixels, to tell whether it changed.
+region_sum() {
+    case $1 in
+    */*) convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 rgb:- 2>/dev/null ;;
+    *)
+        geom "$1" || return 1
+        import -silent -window root -crop "$4x$5+$((gx + $2))+$((gy + $3))" +repage -depth 8 rgb:- 2>/dev/null
+        ;;
+    esac | md5sum | cut -c1-32
+}
+
+# Keeps a screenshot of the window, or of a frame saved before, if
+# screenshots were asked for.
+shot() {
+    [ -n "$shots" ] || return 0
+    case $2 in
+    */*) cp "$2" "$shots/$1" ;;
+    *) frame "$2" "$shots/$1" ;;
+    esac
+}
+
+# --- the way through the screens -----------------------------------------------
+
+readonly INTRO="Z-VORTAN 99" MENU="Z-VORTAN 99 - Главное меню" RACE="Z-VORTAN-99"
+readonly ARCADE="Z VORTAN 99" CHOOSER="Выбор того, на чем ездить собираешься"
+readonly HELP="Помощь" ABOUT="О разработчике" APP_ERROR="Application Error" REPORT="Zvortan"
+
+# Fireball colours: bright red to yellow with little blue. No vehicle that can
+# be inside the explosion's rectangle during the checks has them.
+readonly FIRE='r >= 200 && g >= 60 && b <= 120'
+readonly BLUE='b >= 160 && r <= 90 && g <= 90'
+
+to_menu() {
+    local intro
+    intro=$(wait_window "$INTRO") || { fail "$1: the intro never showed"; game_log; return 1; }
+    click "$intro" 20 300
+    menu=$(wait_window "$MENU") || { fail "$1: no main menu after the intro click"; return 1; }
+}
+
+to_race() {
+    to_menu "$1" || return 1
+    click "$menu" 60 96
+    race=$(wait_window "$RACE") || { fail "$1: no race window after \"Заезд\""; return 1; }
+    chooser=$(wait_window "$CHOOSER") || { fail "$1: no vehicle chooser over the race"; return 1; }
+}
+
+# The car from the race's chooser, then "New Game".
+race_with_car() {
+    to_race "$1" || return 1
+    click "$chooser" 136 64
+    wait_no_window "$CHOOSER" || { fail "$1: the chooser stayed after a vehicle click"; return 1; }
+    click "$race" 312 19
+}
+
+# Waits for the blue "GO!!!" that "New Game" writes into the message label
+# at the given client point; prints its "count minx maxx".
+wait_go() {
+    local t0 msg
+    geom "$1" || return 1
+    t0=$(now_ms)
+    until msg=$(count_pixels "$1" "$2" $(($3 - 4)) $((gw - $2)) 34 "$BLUE") && [ "${msg%% *}" -gt 0 ]; do
+        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && return 1
+        sleep 0.05
+    done
+    echo "$msg"
+}
+
+# --- scenarios -----------------------------------------------------------------
+
+scenario_intro() {
+    fresh_copy intro
+    start_game
+    local intro names
+    intro=$(wait_window "$INTRO") || { fail "1 intro: no window titled \"$INTRO\""; game_log; return; }
+    names=$(shown_names)
+    # Nothing else comes up a moment later either.
+    sleep 0.5
+    [ "$(shown_names)" != "$names" ] && names="$names, then [$(shown_names)]"
+    geom "$intro"
+    [ "$names" = "$INTRO" ] && ((gx == (SCREEN_W - 500) / 2 && gy == (SCREEN_H - 370) / 2))
+    verdict $? "1 intro alone: shown windows [$names], at $gx,$gy, ${gw}x${gh} (centred: $(((SCREEN_W - 500) / 2)),$(((SCREEN_H - 370) / 2)))"
+    if [ -n "$shots" ]; then
+        # The title flies in over the first seconds; wait until it stands still.
+        local t0 prev="" cur
+        t0=$(now_ms)
+        while (($(now_ms) - t0 < 12000)); do
+            cur=$(region_sum "$intro" 0 0 "$gw" "$gh")
+            (($(now_ms) - t0 > 3000)) && [ "$cur" = "$prev" ] && break
+            prev=$cur
+            sleep 0.2
+        done
+        shot 01-intro.png "$intro"
+    fi
+}
+
+scenario_menu() {
+    fresh_copy menu
+    start_game
+    to_menu "2 menu" || return
+    local names
+    wait_no_window "$INTRO" 5
+    names=$(shown_names)
+    [ "$names" = "$MENU" ]
+    verdict $? "2 click leads to the menu: shown windows [$names]"
+    shot 02-menu.png "$menu"
+
+    local help about
+    click "$menu" 60 140
+    if help=$(wait_window "$HELP") && wait_no_window "$MENU" 5; then
+        pass "2 \"Помощь\" shows help instead of the menu: [$(shown_names)]"
+        shot 07-help.png "$help"
+        click "$help" 156 172
+        wait_window "$MENU" >/dev/null && wait_no_window "$HELP" 5
+        verdict $? "2 help's \"Назад\" comes back to the menu: [$(shown_names)]"
+    else
+        fail "2 \"Помощь\" shows help instead of the menu: [$(shown_names)]"
+    fi
+    click "$menu" 60 172
+    if about=$(wait_window "$ABOUT") && wait_no_window "$MENU" 5; then
+        pass "2 \"О разработчике\" shows the about screen instead of the menu: [$(shown_names)]"
+        shot 08-about.png "$about"
+        click "$about" 208 172
+        wait_window "$MENU" >/dev/null && wait_no_window "$ABOUT" 5
+        verdict $? "2 about's \"Назад\" comes back to the menu: [$(shown_names)]"
+    else
+        fail "2 \"О разработчике\" shows the about screen instead of the menu: [$(shown_names)]"
+    fi
+}
+
+scenario_race_chooser() {
+    fresh_copy race
+    start_game
+    to_race "3 race" || return
+    wait_no_window "$MENU" 5
+    local names
+    names=$(shown_names)
+    [ "$names" = "$RACE|$CHOOSER" ]
+    verdict $? "3 \"Заезд\" shows the race and its chooser: shown windows [$names]"
+    shot 03-race-chooser.png "$race"
+}
+
+scenario_crash() {
+    fresh_copy crash
+    start_game
+    race_with_car "4 crash" || return
+    local t0 msg
+    local -a go m
+    msg=$(wait_go "$race" 264 88) || { fail "4 crash: no message after \"New Game\""; return; }
+    read -ra go <<<"$msg"
+    if [ -n "$shots" ]; then
+        # Let the oncoming car come into view.
+        sleep 1.5
+        shot 04-race.png "$race"
+    fi
+    # The form's own colour, left of the road below the labels.
+    local bg
+    bg=$(grab_txt "$race" 50 300 1 1 | awk -F'[(),: ]+' '!/^#/ { printf "r != %d || g != %d || b != %d", $3, $4, $5 }')
+    local fire_before home road_bg before=$tmp/before.png
+    frame "$race" "$before"
+    fire_before=$(count_pixels "$before" 92 251 97 97 "$FIRE")
+    home=$(region_sum "$before" 150 270 40 76)
+    # The vehicle starts at Left 152 and steps 10 px: six steps keep it on
+    # the road (Left 92), the seventh runs it off and it explodes there.
+    press "$race" Left Left Left Left Left Left || { fail "4 crash: the race window never got the focus"; return; }
+    local crash_ms
+    crash_ms=$(now_ms)
+    press "$race" Left
+
+    # One frame of the crash for all its checks: the explosion lasts only a second.
+    local fire crash=$tmp/crash.png
+    t0=$(now_ms)
+    while frame "$race" "$crash"; do
+        fire=$(count_pixels "$crash" 92 251 97 97 "$FIRE")
+        ((${fire%% *} >= ${fire_before%% *} + 500)) && break
+        (($(now_ms) - t0 > 3000)) && break
+        sleep 0.05
+    done
+    msg=$(count_pixels "$crash" 264 84 127 34 "$BLUE")
+    road_bg=$(count_pixels "$crash" 94 0 148 60 "$bg")
+    shot 05-explosion.png "$crash"
+    ((${fire%% *} >= ${fire_before%% *} + 500))
+    verdict $? "4 explosion at the left edge: ${fire%% *} fireball pixels in client (92,251) 97x97 (${fire_before%% *} before the crash)"
+    read -ra m <<<"$msg"
+    # "Буууум!" is far wider than "GO!!!": the blue text must have grown.
+    ((m[0] > 0 && m[2] - m[1] > go[2] - go[1] + 15))
+    verdict $? "4 crash message in blue: ${m[0]} blue pixels, $((m[2] - m[1] + 1)) px wide (\"GO!!!\" was $((go[2] - go[1] + 1)) px)"
+    [ "${road_bg%% *}" -eq 0 ]
+    verdict $? "4 both cars hidden during the explosion: ${road_bg%% *} pixels of the oncoming car at the top of the road"
+
+    # Then the respawn, about a second after the crash: the rectangle is as
+    # it was before it, give or take a few pixels.
+    local cleared="" seen=0 t after=$tmp/respawn.png
+    t0=$(now_ms)
+    while t=$(now_ms) && ((t - t0 < 3500)) && frame "$race" "$after"; do
+        fire=$(count_pixels "$after" 92 251 97 97 "$FIRE")
+        ((${fire%% *} <= ${fire_before%% *} + 20)) && { cleared=$((t - crash_ms)); break; }
+        seen=$((t - crash_ms))
+        sleep 0.05
+    done
+    if [ -n "$cleared" ] && ((cleared >= 700)); then
+        pass "4 respawn clears the explosion between $(secs "$seen") and $(secs "$cleared") s after the crash"
+    else
+        fail "4 respawn clears the explosion: ${cleared:+already $(secs "$cleared") s after the crash}${cleared:-still ${fire%% *} fireball pixels 3.5 s after the crash}"
+    fi
+    local back=no
+    road_bg=$(count_pixels "$after" 94 0 148 60 "$bg")
+    [ "$(region_sum "$after" 150 270 40 76)" = "$home" ] && back=yes
+    [ "$back" = yes ] && [ "${road_bg%% *}" -gt 0 ]
+    verdict $? "4 respawn shows the cars again: vehicle back at its start as before the crash: $back, ${road_bg%% *} pixels of the oncoming car at the top of the road"
+}
+
+scenario_arcade() {
+    fresh_copy arcade
+    start_game
+    to_menu "arcade" || return
+    click "$menu" 60 40
+    local arcade chooser names a b
+    arcade=$(wait_window "$ARCADE") || { fail "arcade: no arcade window after \"Аркада\""; return; }
+    chooser=$(wait_window "$CHOOSER") || { fail "arcade: no chooser over the arcade"; return; }
+    wait_no_window "$MENU" 5
+    names=$(shown_names)
+    [ "$names" = "$ARCADE|$CHOOSER" ]
+    verdict $? "arcade: \"Аркада\" shows the arcade and its chooser: [$names]"
+    click "$chooser" 144 80
+    wait_no_window "$CHOOSER" || { fail "arcade: the chooser stayed after a vehicle click"; return; }
+    click "$arcade" 312 19
+    wait_go "$arcade" 288 96 >/dev/null || { fail "arcade: no message after \"New Game\""; return; }
+    # The arcade's first car reaches the vehicle in about a second and a half:
+    # it must be seen falling well before.
+    local t0 moved=""
+    a=$(region_sum "$arcade" 94 0 148 250)
+    t0=$(now_ms)
+    while (($(now_ms) - t0 < 1000)); do
+        b=$(region_sum "$arcade" 94 0 148 250)
+        [ "$a" != "$b" ] && { moved=$(($(now_ms) - t0)); break; }
+        sleep 0.05
+    done
+    [ -n "$moved" ]
+    verdict $? "arcade: after \"New Game\" the oncoming car falls down the road${moved:+ (moved within $(secs "$moved") s)}"
+    if [ -n "$shots" ]; then
+        # Halfway down the road it makes a better picture.
+        sleep 0.5
+        shot 06-arcade.png "$arcade"
+    fi
+}
+
+scenario_exit() {
+    fresh_copy exit
+    start_game
+    race_with_car "5 exit" || return
+    wait_go "$race" 264 88 >/dev/null || { fail "5 exit: no message after \"New Game\""; return; }
+    click "$race" 312 67
+    if wait_exit && [ "$exit_status" = 0 ]; then
+        pass "5 \"Exit\" during a game ends the program with status 0"
+    else
+        fail "5 \"Exit\" during a game: status $exit_status"
+        game_log
+    fi
+}
+
+scenario_missing_sound() {
+    fresh_copy nosound
+    rm "$game_dir/sounds/intro2.wav" || { fail "6 missing sound: no sounds/intro2.wav to take away"; return; }
+    start_game
+    local box names
+    if ! box=$(wait_window "$APP_ERROR"); then
+        fail "6 missing sound: no \"$APP_ERROR\" window; shown [$(shown_names)]"
+        game_log
+        return
+    fi
+    sleep 0.3
+    names=$(shown_names)
+    [ "$names" = "$APP_ERROR" ]
+    verdict $? "6 missing sounds/intro2.wav: shown windows [$names]"
+    press "$box" Return || { fail "6 missing sound: the error box never got the focus"; return; }
+    if wait_exit && [ "$exit_status" = 1 ]; then
+        pass "6 after Return the program exits with status 1, no game window shown"
+    else
+        fail "6 after Return: status $exit_status, shown [$(shown_names)]"
+        game_log
+    fi
+}
+
+scenario_missing_picture() {
+    fresh_copy nopicture
+    rm "$game_dir/graphics/car1a.bmp" || { fail "7 missing picture: no graphics/car1a.bmp to take away"; return; }
+    start_game
+    to_race "7 missing picture" || return
+    local round box n names
+    for round in 1 2; do
+        click "$chooser" 136 64
+        box=$(wait_window "$REPORT") || { fail "7 car click $round: no \"$REPORT\" error box"; return; }
+        sleep 0.3
+        n=$(ids_named "$REPORT" | wc -l)
+        [ "$n" -eq 1 ]
+        verdict $? "7 car click $round with graphics/car1a.bmp gone: $n \"$REPORT\" error box(es)"
+        press "$box" Return || { fail "7 the error box never got the focus"; return; }
+        wait_no_window "$REPORT" 5 || { fail "7 the error box stayed after Return"; return; }
+        sleep 0.2
+        names=$(shown_names)
+        [ "$names" = "$RACE|$CHOOSER" ]
+        verdict $? "7 after OK the game goes on, the chooser still open: shown windows [$names]"
+    done
+    click "$chooser" 220 65
+    if wait_no_window "$CHOOSER" 5 && [ "$(shown_names)" = "$RACE" ]; then
+        pass "7 the truck can still be chosen: the chooser hides, the race stays"
+    else
+        fail "7 choosing the truck: shown [$(shown_names)]"
+    fi
+}
+
+# Bytes that aren't zero in the part of the file between two sizes.
+sound_bytes() {
+    tail -c +$(($2 + 1)) "$1" 2>/dev/null | head -c $(($3 - $2)) | tr -d '\0' | wc -c
+}
+
+audio_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
+
+# Waits until what is written over half a second is all silence; prints
+# how long that took in ms.
+wait_silence() {
+    local file=$1 limit=$2 t0 from to
+    t0=$(now_ms)
+    while (($(now_ms) - t0 < limit)); do
+        from=$(audio_size "$file")
+        sleep 0.5
+        to=$(audio_size "$file")
+        [ "$(sound_bytes "$file" "$from" "$to")" -eq 0 ] && { echo $(($(now_ms) - t0)); return 0; }
+    done
+    return 1
+}
+
+scenario_music() {
+    fresh_copy music
+    local audio=$game_dir/audio.raw
+    start_game disk
+    to_race "8 music" || return
+    click "$chooser" 136 64
+    wait_no_window "$CHOOSER" || { fail "8 music: the chooser stayed"; return; }
+    # The intro's sounds may still be ringing if its click came late.
+    if ! wait_silence "$audio" $((SOUND_WAIT * 1000)) >/dev/null; then
+        fail "8 music: the output is never silent before \"New Game\" ($(audio_size "$audio") bytes written)"
+        return
+    fi
+    local start t0 first="" now bytes
+    start=$(audio_size "$audio")
+    click "$race" 312 19
+    t0=$(now_ms)
+    while (($(now_ms) - t0 < SOUND_WAIT * 1000)); do
+        now=$(audio_size "$audio")
+        bytes=$(sound_bytes "$audio" "$start" "$now")
+        [ "$bytes" -gt 0 ] && { first=$(($(now_ms) - t0)); break; }
+        sleep 0.1
+    done
+    if [ -z "$first" ]; then
+        fail "8 music: nothing but silence $SOUND_WAIT s after \"New Game\" ($((now - start)) bytes written)"
+        return
+    fi
+    # A tune, not a click: still sounding a moment later.
+    local from to
+    sleep 0.5
+    from=$(audio_size "$audio")
+    sleep 0.5
+    to=$(audio_size "$audio")
+    bytes=$(sound_bytes "$audio" "$from" "$to")
+    [ "$bytes" -gt 0 ]
+    verdict $? "8 music plays after \"New Game\": first sound after $(secs "$first") s; 0.5 s later $bytes of $((to - from)) bytes non-zero"
+    click "$race" 312 43
+    wait_window "$MENU" >/dev/null || { fail "8 music: no menu after \"Main menu\""; return; }
+    local quiet
+    if quiet=$(wait_silence "$audio" 5000); then
+        # And it stays so: no rest in the tune, the tune gone.
+        from=$(audio_size "$audio")
+        sleep 0.7
+        to=$(audio_size "$audio")
+        bytes=$(sound_bytes "$audio" "$from" "$to")
+        [ "$bytes" -eq 0 ]
+        verdict $? "8 \"Main menu\" stops the music: silent within $(secs "$quiet") s; then $bytes of $((to - from)) bytes non-zero"
+    else
+        fail "8 \"Main menu\" does not stop the music: still sound 5 s later"
+    fi
+}
+
+start_xvfb
+echo "Display $DISPLAY, program $bin"
+# BLACKBOX_ONLY="crash music" runs just those.
+for scenario in intro menu race_chooser crash arcade exit missing_sound missing_picture music; do
+    case " ${BLACKBOX_ONLY:-$scenario} " in *" $scenario "*) ;; *) continue ;; esac
+    "scenario_$scenario"
+    stop_game
+    # Sanitizer builds: a report fails the scenario even if the screen looked right.
+    if grep -qE 'ERROR: [A-Za-z]+Sanitizer|runtime error:' "$game_dir/out.log" 2>/dev/null; then
+        fail "$scenario: sanitizer report in the program's output"
+        grep -m5 -E 'ERROR: [A-Za-z]+Sanitizer|runtime error:' "$game_dir/out.log" | sed 's/^/      /'
+    fi
+done
+
+if ((failures)); then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "All checks passed"
