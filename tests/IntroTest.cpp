@@ -144,6 +144,7 @@ TEST_F(IntroExits, aTitleClickAtTheStartLeavesEveryTimerRunning) {
         program.advance(kNameShown + kPresentsShown + 1000);
         EXPECT_EQ(intro.Label3.Top, 211);
         EXPECT_FALSE(intro.Visible);
+        EXPECT_GT(program.speaker->takePeak(), 0.05f) << "its sounds are heard over the menu";
     }
 }
 

@@ -44,14 +44,14 @@ check "fonts are installed with their licences" bash -c "
     ls *.ttf *.otf >/dev/null && ls *.copyright >/dev/null"
 
 # The installed program finds its data from its own folder, started from elsewhere.
-display=""
-for n in $(seq 150 199); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# -displayfd: the server picks a free display; -noreset: it stays up while
+# xdotool comes and goes.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+for _ in $(seq 200); do grep -q '[0-9]' "$work/display" 2>/dev/null && break; sleep 0.05; done
+export DISPLAY=":$(tr -dc 0-9 <"$work/display")"
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime SDL_AUDIODRIVER=dummy
+mkdir -m 700 "$work/runtime"
 
 window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 wait_for() {
@@ -66,7 +66,7 @@ click() { # window title, then a point of its client area
 }
 
 cd "$work"
-SDL_AUDIODRIVER=dummy "$prefix/bin/zvortan" >"$work/game.log" 2>&1 &
+"$prefix/bin/zvortan" >"$work/game.log" 2>&1 &
 game=$!
 check "the installed game opens its intro" wait_for '^Z-VORTAN 99$'
 click '^Z-VORTAN 99$' 20 300
