@@ -10,7 +10,7 @@ packages=(
     fonts-sil-andika fonts-freefont-ttf fonts-wine
     googletest libgtest-dev libgmock-dev
     xvfb xauth xdotool x11-utils imagemagick
-    appstream desktop-file-utils dpkg-dev
+    appstream desktop-file-utils dpkg-dev file
 )
 
 missing=()
