@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/Controls.h"
+#include "platform/Form.h"
+
+#include <string>
+
+namespace game {
+
+// What both vehicle choosers are: three pictures, each putting its vehicle
+// on the road of the mode screen the chooser serves, then hiding the chooser.
+class VehicleChooser : public platform::TForm {
+public:
+    platform::Image Image1{*this, "Image1"};
+    platform::Image Shap2{*this, "Shap2"};
+    platform::Image Image2{*this, "Image2"};
+
+    void Image1Click();
+    void Shap2Click();
+    void Image2Click();
+
+protected:
+    // `player` is the mode screen's player sprite.
+    VehicleChooser(platform::Application& app, std::string layout, const platform::TForm& mode,
+                   platform::Image& player);
+
+private:
+    // Loads the vehicle and stands it at the start, its bottom edge level
+    // with the ends of the road lines. A file that can't be read throws
+    // before anything moves, so the chooser stays open.
+    void take(const char* file);
+
+    const platform::TForm& mode_;
+    platform::Image& player_;
+};
+
+} // namespace game
