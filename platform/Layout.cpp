@@ -231,8 +231,7 @@ void applyFormProperty(TForm& f, const std::string& key, const QJsonValue& v, co
         } catch (const std::exception& e) {
             x.fail(std::string("built-in icon: ") + e.what());
         }
-    }
-    else if (key == "BorderIcons") {
+    } else if (key == "BorderIcons") {
         f.BorderIcons = {};
         for (const QJsonValue& icon : x.toArray(v)) {
             const std::string name = x.toString(icon);

@@ -116,10 +116,8 @@ TEST_F(Arcade, runningOffAnEdgeExplodesAtTheEdgeForEveryVehicle) {
     // On the left the explosion stands on the road line, not where the
     // vehicle went (the race puts it at 92); on the right at 161.
     const Case cases[] = {
-        {&TForm6::Image1, VK_LEFT, 6, 93, "Буууум!"},
-        {&TForm6::Image2, VK_LEFT, 6, 93, "Буууум!"},
-        {&TForm6::Image1, VK_RIGHT, 6, 161, "Бууум!"},
-        {&TForm6::Shap2, VK_RIGHT, 7, 161, "Бууум!"},
+        {&TForm6::Image1, VK_LEFT, 6, 93, "Буууум!"},  {&TForm6::Image2, VK_LEFT, 6, 93, "Буууум!"},
+        {&TForm6::Image1, VK_RIGHT, 6, 161, "Бууум!"}, {&TForm6::Shap2, VK_RIGHT, 7, 161, "Бууум!"},
         {&TForm6::Image2, VK_RIGHT, 4, 161, "Бууум!"},
     };
     arcade.Show();

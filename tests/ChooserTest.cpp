@@ -31,10 +31,10 @@ Image& form6Image(int which) {
 }
 
 const ModeScreen kModes[] = {
-    {"race", [] () -> TForm& { return *Form5; }, form5Image, [] () -> TForm& { return *Form2; },
-     [] () -> Image& { return Form2->Shape3; }, [] () -> Timer& { return Form2->Timer1; }},
-    {"arcade", [] () -> TForm& { return *Form6; }, form6Image, [] () -> TForm& { return *Form3; },
-     [] () -> Image& { return Form3->Shape3; }, [] () -> Timer& { return Form3->Timer1; }},
+    {"race", []() -> TForm& { return *Form5; }, form5Image, []() -> TForm& { return *Form2; },
+     []() -> Image& { return Form2->Shape3; }, []() -> Timer& { return Form2->Timer1; }},
+    {"arcade", []() -> TForm& { return *Form6; }, form6Image, []() -> TForm& { return *Form3; },
+     []() -> Image& { return Form3->Shape3; }, []() -> Timer& { return Form3->Timer1; }},
 };
 
 struct Vehicle {
@@ -183,9 +183,8 @@ TEST_F(ChooserWithBrokenFiles, anUnreadableVehicleIsReportedEachClickAndChangesN
         program.click(Form6->Shap2);
         program.click(Form6->Shap2);
 
-        const std::string expected = *c.expected
-                                         ? std::string(c.expected)
-                                         : "Cannot open file " + data.file(c.file) + ".";
+        const std::string expected =
+            *c.expected ? std::string(c.expected) : "Cannot open file " + data.file(c.file) + ".";
         ASSERT_EQ(program.reporter.errors.size(), 2u);
         EXPECT_EQ(program.reporter.errors[0].text, expected);
         EXPECT_EQ(program.reporter.errors[1].text, expected);

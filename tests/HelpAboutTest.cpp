@@ -27,10 +27,10 @@ struct TextScreen {
 };
 
 const TextScreen kScreens[] = {
-    {"help", [] () -> TForm& { return *Form9; }, [] () -> Memo& { return Form9->Memo1; },
-     [] () -> Button& { return Form9->Button1; }, &TFmain::Button4},
-    {"about", [] () -> TForm& { return *Form8; }, [] () -> Memo& { return Form8->Memo1; },
-     [] () -> Button& { return Form8->Button1; }, &TFmain::Button5},
+    {"help", []() -> TForm& { return *Form9; }, []() -> Memo& { return Form9->Memo1; },
+     []() -> Button& { return Form9->Button1; }, &TFmain::Button4},
+    {"about", []() -> TForm& { return *Form8; }, []() -> Memo& { return Form8->Memo1; },
+     []() -> Button& { return Form8->Button1; }, &TFmain::Button5},
 };
 
 std::string shownText(Memo& memo) {

@@ -48,8 +48,8 @@ TEST_F(HighDpi, spritesArePixelDoubledWithoutBlurInTheSameGameCoordinates) {
             const QColor expected = source.alpha() == 0 ? face : source;
             for (int dy = 0; dy < kScale; ++dy) {
                 for (int dx = 0; dx < kScale; ++dx) {
-                    const QColor shown = frame.pixelColor((152 + x) * kScale + dx,
-                                                          (280 + y) * kScale + dy);
+                    const QColor shown =
+                        frame.pixelColor((152 + x) * kScale + dx, (280 + y) * kScale + dy);
                     differing += shown.rgb() == expected.rgb() ? 0 : 1;
                 }
             }

@@ -78,8 +78,8 @@ TEST_F(Menu, theButtonsAndTheTitlePictureStandWhereTheMenuPutsThem) {
     // Tab goes through the buttons in order, whatever their positions.
     menu.Show();
     QApplication::setActiveWindow(menu.view().window());
-    const Button* order[] = {&menu.Button1, &menu.Button2, &menu.Button3, &menu.Button4,
-                             &menu.Button5, &menu.Button1};
+    const Button* order[] = {&menu.Button1, &menu.Button2, &menu.Button3,
+                             &menu.Button4, &menu.Button5, &menu.Button1};
     menu.view().widgetFor(menu.Button1)->setFocus();
     for (size_t i = 1; i < std::size(order); ++i) {
         QWidget* focused = QApplication::focusWidget();

@@ -108,8 +108,8 @@ TEST_F(RealWindow, thePlayerGoesFromTheIntroThroughTheMenuIntoBothModesWithEachV
     const Trip trips[] = {
         {"arcade, motorcycle", &TFmain::Button1, Form3, Form6, &Form6->Shap2, &Form3->SpeedButton3,
          Qt::Key_Left, 7, "Буууум!"},
-        {"race, monster truck", &TFmain::Button2, Form2, Form5, &Form5->Image2, &Form2->SpeedButton1,
-         Qt::Key_Right, 5, "Бууум!"},
+        {"race, monster truck", &TFmain::Button2, Form2, Form5, &Form5->Image2,
+         &Form2->SpeedButton1, Qt::Key_Right, 5, "Бууум!"},
         {"arcade, car", &TFmain::Button1, Form3, Form6, &Form6->Image1, &Form3->SpeedButton3,
          Qt::Key_Right, 7, "Бууум!"},
         {"race, motorcycle", &TFmain::Button2, Form2, Form5, &Form5->Shap2, &Form2->SpeedButton1,
