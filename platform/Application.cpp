@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <utility>
 
 namespace platform {
 
@@ -61,6 +62,7 @@ void Application::Start() {
     if (main->hasView())
         main->view().becomeApplicationIcon();
     main->Show();
+    started_ = true;
 }
 
 int Application::Run() {
@@ -75,16 +77,58 @@ int Application::Run() {
 
 void Application::Terminate() {
     terminated_ = true;
+    // Not quit(): that first asks every visible window to close, a screen's
+    // window turns the request into a hide and refuses, and the quit is dropped.
     if (looping_)
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
 }
 
+namespace {
+
+struct Running {
+    explicit Running(int& depth) : depth_(++depth) {}
+    ~Running() { --depth_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    int& depth_;
+};
+
+} // namespace
+
 void Application::dispatch(const std::function<void()>& handler, bool fromTimer) {
-    try {
-        handler();
-    } catch (const HandlerError& e) {
-        report(e.what(), fromTimer);
+    // Events still queued when the end was asked for find nobody home.
+    if (terminated_)
+        return;
+    const bool called = std::exchange(called_, false);
+    if (running_ > 0 && !called)
+        ++reentries_;
+    {
+        Running running(running_);
+        try {
+            handler();
+        } catch (const HandlerError& e) {
+            report(e.what(), fromTimer);
+        }
     }
+    if (running_ == 0)
+        endIfNothingShown();
+}
+
+void Application::call(const std::function<void()>& handler) {
+    called_ = true;
+    dispatch(handler);
+}
+
+// Only after the outermost handler: inside one, a screen may hide before
+// the next one shows.
+void Application::endIfNothingShown() {
+    if (!started_ || terminated_)
+        return;
+    for (const auto& form : forms_) {
+        if (form->Visible)
+            return;
+    }
+    Terminate();
 }
 
 // A report stays off the screen while the same one is still there (ticks go
@@ -99,7 +143,11 @@ void Application::report(const std::string& message, bool fromTimer) {
         return;
     told_.insert(text);
     auto it = onScreen_.insert(text);
+    // The failed handler has stopped: what runs under the box (ticks) runs
+    // after it, not inside it.
+    --running_;
     reporter_.showError(title_, text);
+    ++running_;
     onScreen_.erase(it);
 }
 

@@ -48,12 +48,21 @@ public:
     void Start();
     // Start, then run the toolkit's event loop until Terminate. Returns the exit status.
     int Run();
+    // Ends the run with status 0, whatever is on screen; no handler runs after it.
     void Terminate();
     bool Terminated() const { return terminated_; }
 
-    // Runs a handler; a failure stops it and is reported to the player.
-    // `fromTimer` marks ticks, whose failures are reported only once.
+    // Runs the handler of a click, key, tick or close; a failure stops it and
+    // is reported to the player. `fromTimer` marks ticks, whose failures are
+    // reported only once. When it has finished and no screen is left visible,
+    // the run ends as closing the main screen does: nothing runs unseen.
     void dispatch(const std::function<void()>& handler, bool fromTimer = false);
+    // Runs a screen's own FormCreate or FormShow as part of whatever made or
+    // showed it, which may be another handler.
+    void call(const std::function<void()>& handler);
+    // Handlers that began while another was still running. The event loop
+    // hands out one at a time, so this stays 0.
+    int reentries() const { return reentries_; }
 
     // The program file's name without extension, lower-cased after its first letter.
     const std::string& Title() const { return title_; }
@@ -71,6 +80,7 @@ public:
 private:
     void adopt(std::unique_ptr<TForm> form);
     void report(const std::string& text, bool fromTimer);
+    void endIfNothingShown();
 
     Clock& clock_;
     audio::AudioEngine& audio_;
@@ -81,6 +91,11 @@ private:
     std::vector<std::function<void()>> globals_;
     bool terminated_ = false;
     bool looping_ = false;
+    // Set once the main screen is up: before that, no screen shows by design.
+    bool started_ = false;
+    int running_ = 0;
+    bool called_ = false;
+    int reentries_ = 0;
     std::mt19937 generator_;
     std::function<int(int)> randomSource_;
     std::multiset<std::string> onScreen_;

@@ -61,7 +61,7 @@ void TForm::create() {
             player->Open();
     }
     if (OnCreate)
-        app_.dispatch(OnCreate);
+        app_.call(OnCreate);
 }
 
 void TForm::releaseView() {
@@ -77,7 +77,7 @@ void TForm::visibilityAssigned(bool wasVisible) {
         return;
     if (Visible) {
         if (OnShow)
-            app_.dispatch(OnShow);
+            app_.call(OnShow);
         if (view_)
             view_->present();
     } else if (view_) {

@@ -1,0 +1,297 @@
+// How the program ends: every "Exit" and "Выход" whatever is on screen, and
+// the last visible screen closed by the window system. The event loop runs
+// for real here, since a refused quit is only seen there.
+
+#include "Harness.h"
+
+#include "game/Unit2.h"
+#include "game/Unit3.h"
+#include "game/Unit5.h"
+#include "game/Unit6.h"
+#include "platform/FormView.h"
+#include "screens/Unit1.h"
+#include "screens/Unit4.h"
+#include "screens/Unit7.h"
+#include "screens/Unit8.h"
+#include "screens/Unit9.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// What the loop returns when it is still running after the steps.
+constexpr int kStillRunning = 99;
+
+// Runs the toolkit's event loop with `steps` as its first event. The loop
+// is asked to stop once it has gone round again, so a program that did not
+// end answers kStillRunning.
+int loopThrough(Program& program, const std::function<void()>& steps) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [&steps] {
+            steps();
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(kStillRunning); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    return program.app->Run();
+}
+
+// The window system's close, as a title-bar button or Alt+F4 sends it.
+void closeWindow(TForm& form) {
+    form.view().window()->close();
+}
+
+bool windowShown(TForm& form) {
+    return form.view().window()->isVisible();
+}
+
+const std::string kMenu = "Z-VORTAN 99 - Главное меню";
+const std::string kRace = "Z-VORTAN-99";
+const std::string kArcade = "Z VORTAN 99";
+const std::string kChooser = "Выбор того, на чем ездить собираешься";
+
+void toMenu(Program& p) {
+    p.clickBackground(*Form4);
+}
+void raceWithChooser(Program& p) {
+    toMenu(p);
+    p.click(Fmain->Button2);
+}
+void arcadeWithChooser(Program& p) {
+    toMenu(p);
+    p.click(Fmain->Button1);
+}
+
+using Shown = std::vector<std::string>;
+
+class Ending : public ProgramTest {
+protected:
+    Shown shown() const { return program.visibleScreens(); }
+};
+
+// One fresh program per case, its own event loop run.
+struct Case {
+    const char* what;
+    void (*arrange)(Program&);
+    TForm* (*target)();
+    Shown (*before)();
+};
+
+TEST(RunEnds, everyExitEndsTheRunWithStatusZeroWhateverScreensAreShowing) {
+    const Case cases[] = {
+        {"the arcade's Exit with its chooser open", arcadeWithChooser,
+         []() -> TForm* { return Form3; },
+         [] {
+             return Shown{kArcade, kChooser};
+         }},
+        {"the race's Exit with its chooser open", raceWithChooser, []() -> TForm* { return Form2; },
+         [] {
+             return Shown{kRace, kChooser};
+         }},
+        {"Выход with the race's chooser left open behind the menu",
+         [](Program& p) {
+             raceWithChooser(p);
+             p.click(Form2->SpeedButton1);
+         },
+         []() -> TForm* { return Fmain; },
+         [] {
+             return Shown{kMenu, kChooser};
+         }},
+        {"Выход with both choosers left open",
+         [](Program& p) {
+             raceWithChooser(p);
+             p.click(Form2->SpeedButton1);
+             p.click(Fmain->Button1);
+             p.click(Form3->SpeedButton3);
+         },
+         []() -> TForm* { return Fmain; },
+         [] {
+             return Shown{kMenu, kChooser, kChooser};
+         }},
+        {"the race's Exit with the arcade's chooser open too",
+         [](Program& p) {
+             arcadeWithChooser(p);
+             p.click(Form3->SpeedButton3);
+             p.click(Fmain->Button2);
+         },
+         []() -> TForm* { return Form2; },
+         [] {
+             return Shown{kRace, kChooser, kChooser};
+         }},
+        {"Выход alone", toMenu, []() -> TForm* { return Fmain; }, [] { return Shown{kMenu}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        ASSERT_TRUE(p.started());
+        const int status = loopThrough(p, [&] {
+            c.arrange(p);
+            EXPECT_EQ(p.visibleScreens(), c.before());
+            TForm* screen = c.target();
+            Control& exit = screen == Fmain   ? static_cast<Control&>(Fmain->Button3)
+                            : screen == Form2 ? static_cast<Control&>(Form2->SpeedButton3)
+                                              : static_cast<Control&>(Form3->SpeedButton1);
+            p.click(exit);
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(p.app->Terminated());
+    }
+}
+
+TEST(RunEnds, closingTheLastVisibleScreenThroughTheWindowSystemEndsTheRun) {
+    const Case cases[] = {
+        {"the intro", [](Program&) {}, []() -> TForm* { return Form4; }, nullptr},
+        {"the menu", toMenu, []() -> TForm* { return Fmain; }, nullptr},
+        {"help",
+         [](Program& p) {
+             toMenu(p);
+             p.click(Fmain->Button4);
+         },
+         []() -> TForm* { return Form9; }, nullptr},
+        {"about",
+         [](Program& p) {
+             toMenu(p);
+             p.click(Fmain->Button5);
+         },
+         []() -> TForm* { return Form8; }, nullptr},
+        {"the race, its vehicle chosen, a game running",
+         [](Program& p) {
+             raceWithChooser(p);
+             p.click(Form5->Image1);
+             p.click(Form2->SpeedButton2);
+         },
+         []() -> TForm* { return Form2; }, nullptr},
+        {"the arcade, its vehicle chosen",
+         [](Program& p) {
+             arcadeWithChooser(p);
+             p.click(Form6->Shap2);
+         },
+         []() -> TForm* { return Form3; }, nullptr},
+        {"the victory screen",
+         [](Program& p) {
+             raceWithChooser(p);
+             Form5->Hide();
+             Form7->Show();
+             Form2->Hide();
+         },
+         []() -> TForm* { return Form7; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        ASSERT_TRUE(p.started());
+        const int status = loopThrough(p, [&] {
+            c.arrange(p);
+            EXPECT_EQ(p.visibleScreens(), Shown{c.target()->Caption});
+            closeWindow(*c.target());
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(p.app->Terminated());
+    }
+}
+
+TEST(RunEnds, closingAScreenWhileAnotherShowsOnlyHidesIt) {
+    const Case cases[] = {
+        {"the race's chooser over the race", raceWithChooser, []() -> TForm* { return Form5; },
+         [] { return Shown{kRace}; }},
+        {"the race under its chooser", raceWithChooser, []() -> TForm* { return Form2; },
+         [] { return Shown{kChooser}; }},
+        {"the menu with a chooser left open",
+         [](Program& p) {
+             arcadeWithChooser(p);
+             p.click(Form3->SpeedButton3);
+         },
+         []() -> TForm* { return Fmain; }, [] { return Shown{kChooser}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        ASSERT_TRUE(p.started());
+        const int status = loopThrough(p, [&] {
+            c.arrange(p);
+            closeWindow(*c.target());
+        });
+        EXPECT_EQ(status, kStillRunning);
+        EXPECT_FALSE(p.app->Terminated());
+        EXPECT_EQ(p.visibleScreens(), c.before());
+        EXPECT_FALSE(windowShown(*c.target()));
+    }
+}
+
+// Inside one handler a screen may hide before the next shows: the arcade's
+// "Main menu" hides the arcade first.
+TEST_F(Ending, aScreenHiddenBeforeTheNextShowsInOneHandlerEndsNothing) {
+    arcadeWithChooser(program);
+    click(Form6->Image1);
+    ASSERT_EQ(shown(), Shown{kArcade});
+    click(Form3->SpeedButton3);
+    EXPECT_EQ(shown(), Shown{kMenu});
+    EXPECT_FALSE(program.app->Terminated());
+}
+
+TEST_F(Ending, aChooserLeftAloneEndsTheRunWhenAVehicleIsPicked) {
+    raceWithChooser(program);
+    closeWindow(*Form2);
+    ASSERT_EQ(shown(), Shown{kChooser});
+    ASSERT_FALSE(program.app->Terminated());
+    click(Form5->Shap2);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_TRUE(program.app->Terminated());
+}
+
+// A failed pick puts up a box while the hidden race's ticks go on: the
+// chooser stays, and nothing ends until a pick succeeds.
+TEST(RunEnds, aReportBoxOverTheLastScreenEndsNothing) {
+    DataFolder data;
+    data.remove("graphics/car1a.bmp");
+    Program p(data.path());
+    ASSERT_TRUE(p.started());
+    raceWithChooser(p);
+    p.click(Form2->SpeedButton2);
+    closeWindow(*Form2);
+    const int top = Form2->Shape5.Top;
+    p.reporter.whileShown = [&] {
+        p.advance(400);
+        EXPECT_FALSE(p.app->Terminated());
+    };
+    p.click(Form5->Image1);
+    ASSERT_EQ(p.reporter.errors.size(), 1u);
+    EXPECT_GT(Form2->Shape5.Top, top) << "the race ticked under the box";
+    EXPECT_EQ(p.visibleScreens(), Shown{kChooser});
+    EXPECT_FALSE(p.app->Terminated());
+    EXPECT_EQ(p.app->reentries(), 0);
+
+    p.click(Form5->Image2);
+    EXPECT_TRUE(p.app->Terminated());
+}
+
+TEST_F(Ending, nothingRunsOnceTheEndIsAsked) {
+    raceWithChooser(program);
+    click(Form5->Image1);
+    click(Form2->SpeedButton2);
+    const int top = Form2->Shape5.Top;
+    click(Form2->SpeedButton3);
+    ASSERT_TRUE(program.app->Terminated());
+    advance(400);
+    click(Form2->SpeedButton1);
+    EXPECT_EQ(Form2->Shape5.Top, top);
+    EXPECT_TRUE(Form2->Visible);
+}
+
+TEST_F(Ending, aHandlerStartedInsideAnotherIsCountedButAScreensOwnShowIsNot) {
+    toMenu(program);
+    click(Fmain->Button1); // shows the arcade and its chooser from one click
+    EXPECT_EQ(program.app->reentries(), 0);
+    program.app->dispatch([&] { program.app->dispatch([] {}); });
+    EXPECT_EQ(program.app->reentries(), 1);
+}
+
+} // namespace
