@@ -6,16 +6,103 @@
 #include <QApplication>
 #include <QDir>
 
+#include <xcb/xcb.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
 namespace platform {
 
+WindowSystem chooseWindowSystem(const std::string& requested, bool xAnswers, bool waylandAnswers) {
+    if (requested.empty()) {
+        if (xAnswers)
+            return WindowSystem::X11;
+        return waylandAnswers ? WindowSystem::Wayland : WindowSystem::None;
+    }
+    // The toolkit aborts on a named window system it can't reach.
+    if ((requested == "xcb" && !xAnswers) || (requested == "wayland" && !waylandAnswers))
+        return WindowSystem::None;
+    return WindowSystem::AsRequested;
+}
+
+namespace {
+
+bool xServerAnswers() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return false;
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+// The compositor's socket, where the Wayland client library would look.
+bool waylandAnswers() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::string path = name && *name ? name : "wayland-0";
+    if (path.front() != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime)
+            return false;
+        path = std::string(runtime) + "/" + path;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answers =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answers;
+}
+
+// Before the toolkit starts, which reads QT_QPA_PLATFORM once.
+void pointAtWindowSystem(const char* program) {
+    const char* requested = std::getenv("QT_QPA_PLATFORM");
+    switch (chooseWindowSystem(requested ? requested : "", xServerAnswers(), waylandAnswers())) {
+    case WindowSystem::AsRequested:
+        break;
+    case WindowSystem::X11:
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        break;
+    case WindowSystem::Wayland:
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        break;
+    case WindowSystem::None:
+        std::fprintf(stderr,
+                     "%s: no display to show the game on: start it on an X or Wayland desktop "
+                     "(DISPLAY or WAYLAND_DISPLAY)\n",
+                     std::filesystem::path(program ? program : "zvortan").filename().c_str());
+        std::exit(1);
+    }
+}
+
+int& afterPointing(int& argc, char** argv) {
+    pointAtWindowSystem(argc > 0 ? argv[0] : nullptr);
+    return argc;
+}
+
+} // namespace
+
 struct Toolkit::State {
-    State(int& argc, char** argv) : app(argc, argv) {}
+    State(int& argc, char** argv) : app(afterPointing(argc, argv), argv) {}
     QApplication app;
     RealClock clock;
 };
 
 Toolkit::Toolkit(int& argc, char** argv) : state_(std::make_unique<State>(argc, argv)) {
-    // Screens hide and show each other; only closing the intro ends the run.
+    // Screens hide and show each other; the application decides when the run ends.
     QApplication::setQuitOnLastWindowClosed(false);
     installFonts(QString::fromStdString(dataDir()) + "/fonts");
 }

@@ -7,9 +7,26 @@ namespace platform {
 
 class Clock;
 
+// The window system the toolkit is pointed at before it starts.
+enum class WindowSystem {
+    AsRequested, // the player named one and it can be used, or it is not ours to check
+    X11,
+    Wayland,
+    None, // nothing to show the game on
+};
+
+// `requested` is QT_QPA_PLATFORM as set (empty when unset). Unasked, an X
+// server that answers wins, Xwayland included: there the screens stand where
+// they ask to, a chooser over its mode screen and the intro centred, and keep
+// the title-bar buttons they have; a Wayland compositor places every window
+// itself and gives each all three buttons.
+WindowSystem chooseWindowSystem(const std::string& requested, bool xAnswers, bool waylandAnswers);
+
 // The window system connection for one program run, and its real clock.
 class Toolkit {
 public:
+    // With no display to show the game on, says so in one line on the error
+    // stream and ends the program with status 1.
     Toolkit(int& argc, char** argv);
     ~Toolkit();
 

@@ -4,12 +4,12 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev libfluidsynth-dev libsndfile1-dev libsdl2-dev
+    qt6-base-dev libfluidsynth-dev libsndfile1-dev libsdl2-dev libxcb1-dev qt6-wayland
     timgm6mb-soundfont fonts-dejavu-core fonts-liberation2
     fonts-dkg-handwriting fonts-urw-base35 fonts-adf-irianis fonts-comic-neue
     fonts-sil-andika fonts-freefont-ttf fonts-wine
     googletest libgtest-dev libgmock-dev
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils imagemagick openbox weston xwayland
     appstream desktop-file-utils dpkg-dev file
 )
 
