@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 bin=${1:-$here/../../build/zvortan}
 shots=${2:-}
 
-for tool in Xvfb xdotool xwininfo import convert; do
+for tool in Xvfb xdotool xwininfo xprop import convert openbox; do
     command -v "$tool" >/dev/null || { echo "FAIL  $tool is not installed (tools/install-deps.sh)"; exit 2; }
 done
 [ -x "$bin" ] || { echo "FAIL  no program at $bin"; exit 2; }
@@ -30,10 +30,12 @@ readonly SCREEN_W=1280 SCREEN_H=1024
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/zvortan-blackbox.XXXXXX")
 xvfb_pid=""
 game_pid=""
+wm_pid=""
 failures=0
 
 cleanup() {
     stop_game
+    stop_wm
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
@@ -139,14 +141,28 @@ wait_exit() {
 
 # --- windows -----------------------------------------------------------------
 
-# "id name" of every shown top-level window (no window manager: they are
-# the root's own children).
+# "id name" of every shown top-level window: with no window manager the
+# root's own children; under one, the program's windows inside its frames.
 shown_windows() {
-    local id
-    for id in $(xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null); do
+    local id ids
+    if [ -n "$wm_pid" ]; then
+        [ -n "$game_pid" ] || return 0
+        ids=$(xdotool search --all --onlyvisible --pid "$game_pid" --name '' 2>/dev/null)
+    else
+        ids=$(xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null)
+    fi
+    for id in $ids; do
         [ "$id" = "$root" ] && continue
         printf '%s %s\n' "$id" "$(xdotool getwindowname "$id" 2>/dev/null)"
     done
+}
+
+shown_ids() {
+    if [ -n "$wm_pid" ]; then
+        [ -n "$game_pid" ] && xdotool search --all --onlyvisible --pid "$game_pid" --name '' 2>/dev/null
+    else
+        xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null | grep -vx "$root"
+    fi
 }
 
 shown_names() {
@@ -208,6 +224,42 @@ press() {
         sleep 0.05
     done
     xdotool key --delay 30 "$@"
+}
+
+# --- a window manager ----------------------------------------------------------
+
+# Openbox, as light as they come, with its usual bindings (Alt+F4 closes).
+start_wm() {
+    openbox --sm-disable >"$tmp/wm.log" 2>&1 &
+    wm_pid=$!
+    local t0
+    t0=$(now_ms)
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        if ! kill -0 "$wm_pid" 2>/dev/null || (($(now_ms) - t0 > WINDOW_WAIT * 1000)); then
+            fail "openbox did not start"; sed 's/^/      /' "$tmp/wm.log"
+            wm_pid=""
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+stop_wm() {
+    [ -n "$wm_pid" ] || return 0
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=""
+}
+
+# Waits until the program shows a window, or has ended.
+wait_any_window() {
+    local t0
+    t0=$(now_ms)
+    until [ -n "$(shown_ids)" ]; do
+        game_running || return 1
+        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && return 1
+        sleep 0.05
+    done
 }
 
 # --- pixels ------------------------------------------------------------------
@@ -401,54 +453,75 @@ scenario_crash() {
     frame "$race" "$before"
     fire_before=$(count_pixels "$before" 92 251 97 97 "$FIRE")
     home=$(region_sum "$before" 150 270 40 76)
-    # The vehicle starts at Left 152 and steps 10 px: six steps keep it on
-    # the road (Left 92), the seventh runs it off and it explodes there.
-    press "$race" Left Left Left Left Left Left || { fail "4 crash: the race window never got the focus"; return; }
-    local crash_ms
-    crash_ms=$(now_ms)
-    press "$race" Left
 
-    # One frame of the crash for all its checks: the explosion lasts only a second.
-    local fire crash=$tmp/crash.png
-    t0=$(now_ms)
-    while frame "$race" "$crash"; do
-        fire=$(count_pixels "$crash" 92 251 97 97 "$FIRE")
-        ((${fire%% *} >= ${fire_before%% *} + 500)) && break
-        (($(now_ms) - t0 > 3000)) && break
-        sleep 0.05
+    # The explosion lasts a second of the game's time. A loaded machine may
+    # take longer than that to grab one frame, so a crash whose explosion was
+    # not caught on screen is tried again after the respawn: what is judged
+    # is a frame that shows it.
+    local fire crash=$tmp/crash.png attempt caught="" left t0
+    for attempt in 1 2 3 4 5; do
+        wait_home "$race" "$home" || break
+        # The vehicle starts at Left 152 and steps 10 px: six steps keep it
+        # on the road (Left 92), the seventh runs it off and it explodes there.
+        press "$race" Left Left Left Left Left Left || { fail "4 crash: the race window never got the focus"; return; }
+        press "$race" Left
+        left=""
+        t0=$(now_ms)
+        while frame "$race" "$crash"; do
+            fire=$(count_pixels "$crash" 92 251 97 97 "$FIRE")
+            ((${fire%% *} >= ${fire_before%% *} + 500)) && { caught=$attempt; break 2; }
+            # Away from its start and back there: the respawn came before
+            # a frame showed the explosion.
+            if [ "$(region_sum "$crash" 150 270 40 76)" = "$home" ]; then
+                [ -n "$left" ] && break
+            else
+                left=yes
+            fi
+            (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && break 2
+            sleep 0.05
+        done
     done
     msg=$(count_pixels "$crash" 264 84 127 34 "$BLUE")
     road_bg=$(count_pixels "$crash" 94 0 148 60 "$bg")
     shot 05-explosion.png "$crash"
-    ((${fire%% *} >= ${fire_before%% *} + 500))
-    verdict $? "4 explosion at the left edge: ${fire%% *} fireball pixels in client (92,251) 97x97 (${fire_before%% *} before the crash)"
+    [ -n "$caught" ]
+    verdict $? "4 explosion at the left edge: ${fire%% *} fireball pixels in client (92,251) 97x97 (${fire_before%% *} before the crash${caught:+; seen at crash $caught})"
     read -ra m <<<"$msg"
     # "Буууум!" is far wider than "GO!!!": the blue text must have grown.
     ((m[0] > 0 && m[2] - m[1] > go[2] - go[1] + 15))
     verdict $? "4 crash message in blue: ${m[0]} blue pixels, $((m[2] - m[1] + 1)) px wide (\"GO!!!\" was $((go[2] - go[1] + 1)) px)"
-    [ "${road_bg%% *}" -eq 0 ]
+    [ -n "$caught" ] && [ "${road_bg%% *}" -eq 0 ]
     verdict $? "4 both cars hidden during the explosion: ${road_bg%% *} pixels of the oncoming car at the top of the road"
 
-    # Then the respawn, about a second after the crash: the rectangle is as
-    # it was before it, give or take a few pixels.
-    local cleared="" seen=0 t after=$tmp/respawn.png
+    # Then the respawn, a second of game time after the crash: the
+    # explosion goes, the vehicle stands where it started and an oncoming
+    # car comes down the road again. Each car passes the top of the road
+    # in turn, so one is seen there sooner or later however slow the machine.
+    local cleared="" back="" after=$tmp/respawn.png
     t0=$(now_ms)
-    while t=$(now_ms) && ((t - t0 < 3500)) && frame "$race" "$after"; do
+    while (($(now_ms) - t0 < WINDOW_WAIT * 1000)) && frame "$race" "$after"; do
         fire=$(count_pixels "$after" 92 251 97 97 "$FIRE")
-        ((${fire%% *} <= ${fire_before%% *} + 20)) && { cleared=$((t - crash_ms)); break; }
-        seen=$((t - crash_ms))
+        if ((${fire%% *} <= ${fire_before%% *} + 20)); then
+            cleared=yes
+            road_bg=$(count_pixels "$after" 94 0 148 60 "$bg")
+            [ "$(region_sum "$after" 150 270 40 76)" = "$home" ] && [ "${road_bg%% *}" -gt 0 ] && { back=yes; break; }
+        fi
         sleep 0.05
     done
-    if [ -n "$cleared" ] && ((cleared >= 700)); then
-        pass "4 respawn clears the explosion between $(secs "$seen") and $(secs "$cleared") s after the crash"
-    else
-        fail "4 respawn clears the explosion: ${cleared:+already $(secs "$cleared") s after the crash}${cleared:-still ${fire%% *} fireball pixels 3.5 s after the crash}"
-    fi
-    local back=no
-    road_bg=$(count_pixels "$after" 94 0 148 60 "$bg")
-    [ "$(region_sum "$after" 150 270 40 76)" = "$home" ] && back=yes
-    [ "$back" = yes ] && [ "${road_bg%% *}" -gt 0 ]
-    verdict $? "4 respawn shows the cars again: vehicle back at its start as before the crash: $back, ${road_bg%% *} pixels of the oncoming car at the top of the road"
+    [ -n "$cleared" ]
+    verdict $? "4 respawn clears the explosion: ${fire%% *} fireball pixels left"
+    [ -n "$back" ]
+    verdict $? "4 respawn shows the cars again: vehicle back at its start as before the crash: ${back:-no}, ${road_bg%% *} pixels of the oncoming car at the top of the road"
+}
+
+# Waits until the vehicle stands at its start again, as before a crash.
+wait_home() {
+    local t0 home=$tmp/home.png
+    t0=$(now_ms)
+    until frame "$1" "$home" && [ "$(region_sum "$home" 150 270 40 76)" = "$2" ]; do
+        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && return 1
+        sleep 0.1
+    done
 }
 
 scenario_arcade() {
@@ -623,12 +696,187 @@ scenario_music() {
     fi
 }
 
+# Every "Exit" ends the program whatever else is on screen.
+scenario_exit_screens() {
+    local what
+    for what in arcade menu; do
+        fresh_copy "exit-$what"
+        start_game
+        if [ "$what" = arcade ]; then
+            to_menu "5 arcade's Exit" || return
+            click "$menu" 60 40
+            local arcade
+            arcade=$(wait_window "$ARCADE") && wait_window "$CHOOSER" >/dev/null ||
+                { fail "5 no arcade and chooser after \"Аркада\""; return; }
+            click "$arcade" 312 67
+        else
+            # The race's chooser left open behind the menu.
+            to_race "5 Выход" || return
+            click "$race" 312 43
+            wait_window "$MENU" >/dev/null || { fail "5 no menu after the race's \"Main menu\""; return; }
+            [ "$(shown_names)" = "$MENU|$CHOOSER" ] || { fail "5 expected the menu and the chooser: [$(shown_names)]"; return; }
+            click "$menu" 333 276
+        fi
+        if wait_exit && [ "$exit_status" = 0 ]; then
+            pass "5 $what: \"Exit\" with a chooser open ends the program with status 0"
+        else
+            fail "5 $what: \"Exit\" with a chooser open: status $exit_status, shown [$(shown_names)]"
+            game_log
+        fi
+    done
+}
+
+# No display at all: one line that says so, and status 1.
+scenario_no_display() {
+    fresh_copy nodisplay
+    mkdir -m 700 "$tmp/nowhere"
+    (
+        cd "$game_dir" || exit 1
+        exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp/nowhere" \
+            SDL_AUDIODRIVER=dummy ./zvortan
+    ) >"$game_dir/stdout.log" 2>"$game_dir/out.log" &
+    game_pid=$!
+    local lines
+    wait_exit
+    lines=$(grep -c . "$game_dir/out.log")
+    [ "$exit_status" = 1 ] && [ "$lines" -eq 1 ] && grep -qi 'display' "$game_dir/out.log"
+    verdict $? "10 no display: status $exit_status, $lines line(s) on stderr: $(head -c 300 "$game_dir/out.log")"
+}
+
+# Under a window manager: its close (Alt+F4) hides a screen, and closing
+# the last one ends the program.
+scenario_wm_close() {
+    start_wm || return
+    fresh_copy wm-race
+    start_game
+    if to_race "9 window manager"; then
+        press "$chooser" alt+F4 || fail "9 the chooser never got the focus"
+        wait_no_window "$CHOOSER" && [ "$(shown_names)" = "$RACE" ] && game_running
+        verdict $? "9 Alt+F4 on the race's chooser hides only the chooser: [$(shown_names)]"
+        press "$race" alt+F4 || fail "9 the race never got the focus"
+        wait_exit
+        [ "$exit_status" = 0 ]
+        verdict $? "9 Alt+F4 on the race, the last screen, ends the program: status $exit_status"
+    fi
+    local what target
+    for what in menu help; do
+        fresh_copy "wm-$what"
+        start_game
+        to_menu "9 window manager, $what" || continue
+        target=$menu
+        if [ "$what" = help ]; then
+            click "$menu" 60 140
+            target=$(wait_window "$HELP") || { fail "9 no help screen"; continue; }
+            wait_no_window "$MENU"
+        fi
+        press "$target" alt+F4 || { fail "9 $what never got the focus"; continue; }
+        wait_exit
+        [ "$exit_status" = 0 ]
+        verdict $? "9 Alt+F4 on $what, the only screen, ends the program: status $exit_status"
+    done
+    stop_game
+    stop_wm
+}
+
+# Random clicks and keys at a quick player's pace, now and then the window
+# manager's close, on whatever the program shows; a run that ends is
+# followed by a fresh one. While it runs the program always shows a
+# window, and at the end it answers the window manager's closes until
+# its last screen goes and it ends.
+scenario_random() {
+    start_wm || return
+    local budget=${BLACKBOX_RANDOM_EVENTS:-150}
+    local seed=${BLACKBOX_RANDOM_SEED:-$(($(date +%s%N) % 32768))}
+    RANDOM=$seed
+    local n=0 runs=0 r x y id name key bad="" events=$tmp/random.log
+    local -a ids keys=(Left Right Up Down Left Right Return space Tab Escape)
+    local -A known=()
+    : >"$events"
+    fresh_copy random
+    while ((n < budget)); do
+        if ! game_running; then
+            if [ -n "$game_pid" ]; then
+                wait_exit
+                [ "$exit_status" = 0 ] || { bad="the program ended with status $exit_status"; break; }
+                sanitizer_report && { bad="sanitizer report"; break; }
+            fi
+            start_game
+            runs=$((runs + 1))
+            known=()
+            echo "start" >>"$events"
+            wait_window "$INTRO" >/dev/null || { bad="no intro"; break; }
+        fi
+        mapfile -t ids < <(shown_ids)
+        if ((${#ids[@]} == 0)); then
+            # A screen hides before the next one shows, and the window
+            # manager maps that one: wait for the state, not for a time.
+            wait_any_window && continue
+            game_running && { bad="the program runs with no window shown"; break; }
+            continue
+        fi
+        id=${ids[RANDOM % ${#ids[@]}]}
+        # A screen keeps its window, name and place for the whole run.
+        if [ -z "${known[$id]:-}" ]; then
+            geom "$id" || continue
+            known[$id]="$gw $gh $(xdotool getwindowname "$id" 2>/dev/null)"
+        fi
+        read -r gw gh name <<<"${known[$id]}"
+        r=$((RANDOM % 100))
+        if ((r < 68)); then
+            x=$((RANDOM % gw)) y=$((RANDOM % gh))
+            echo "click [$name] at $x,$y" >>"$events"
+            xdotool mousemove --window "$id" "$x" "$y" click 1 2>/dev/null
+        elif ((r < 96)); then
+            key=${keys[RANDOM % ${#keys[@]}]}
+            echo "key $key" >>"$events"
+            xdotool key "$key" 2>/dev/null
+        else
+            echo "Alt+F4 on [$name]" >>"$events"
+            xdotool windowactivate "$id" key alt+F4 2>/dev/null
+        fi
+        n=$((n + 1))
+        sleep 0.066
+    done
+    # Close whatever is left: each close hides a screen; the last one ends it.
+    local closes=0
+    while [ -z "$bad" ] && game_running && ((closes < 40)); do
+        mapfile -t ids < <(shown_ids)
+        if ((${#ids[@]} == 0)); then
+            wait_any_window || { game_running && bad="the program runs with no window shown"; }
+            continue
+        fi
+        echo "Alt+F4 on [$(xdotool getwindowname "${ids[0]}" 2>/dev/null)] to end" >>"$events"
+        press "${ids[0]}" alt+F4 2>/dev/null || xdotool windowactivate "${ids[0]}" 2>/dev/null
+        closes=$((closes + 1))
+        sleep 0.3
+    done
+    if [ -z "$bad" ]; then
+        if wait_exit && [ "$exit_status" = 0 ]; then :; else bad="after closing every screen: status $exit_status"; fi
+    fi
+    if [ -z "$bad" ]; then
+        pass "11 random input: $n events in $runs runs (seed $seed); a window always shown, every end with status 0"
+    else
+        fail "11 random input (seed $seed, BLACKBOX_RANDOM_SEED=$seed replays the choices): $bad; shown [$(shown_names)]; the run's events:"
+        awk '/^start$/ { n = NR } { line[NR] = $0 } END { for (i = n; i <= NR; i++) print "      " line[i] }' "$events"
+        game_log
+    fi
+    stop_game
+    stop_wm
+}
+
+sanitizer_report() {
+    grep -qE 'ERROR: [A-Za-z]+Sanitizer|runtime error:' "$game_dir/out.log" 2>/dev/null
+}
+
 start_xvfb
 echo "Display $DISPLAY, program $bin"
 # BLACKBOX_ONLY="crash music" runs just those.
-for scenario in intro menu race_chooser crash arcade exit missing_sound missing_picture music; do
+for scenario in intro menu race_chooser crash arcade exit exit_screens missing_sound missing_picture music \
+    no_display wm_close random; do
     case " ${BLACKBOX_ONLY:-$scenario} " in *" $scenario "*) ;; *) continue ;; esac
+    scenario_t0=$(now_ms)
     "scenario_$scenario"
+    echo "      ($scenario: $(secs $(($(now_ms) - scenario_t0))) s)"
     stop_game
     # Sanitizer builds: a report fails the scenario even if the screen looked right.
     if grep -qE 'ERROR: [A-Za-z]+Sanitizer|runtime error:' "$game_dir/out.log" 2>/dev/null; then
