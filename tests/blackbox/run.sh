@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 bin=${1:-$here/../../build/zvortan}
 shots=${2:-}
 
-for tool in Xvfb xdotool xwininfo xprop import convert openbox; do
+for tool in Xvfb xdotool xwininfo xprop import convert openbox weston Xwayland; do
     command -v "$tool" >/dev/null || { echo "FAIL  $tool is not installed (tools/install-deps.sh)"; exit 2; }
 done
 [ -x "$bin" ] || { echo "FAIL  no program at $bin"; exit 2; }
@@ -864,6 +864,65 @@ scenario_random() {
     stop_wm
 }
 
+# A Wayland desktop: weston nested in the virtual X server (its x11 backend
+# has a pointer, which xdotool needs), with Xwayland. Unasked, the game
+# takes Xwayland: the intro stands centred, as the compositor would not
+# place it, and a click reaches the menu.
+scenario_wayland() {
+    local runtime=$tmp/wayland-runtime xdisplay="" t0 x11_display=$DISPLAY
+    mkdir -m 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --xwayland \
+        --socket=zvortan-wayland --width="$SCREEN_W" --height="$SCREEN_H" --idle-time=0 \
+        --log="$tmp/weston.log" >"$tmp/weston.out" 2>&1 &
+    wm_pid=$!
+    t0=$(now_ms)
+    until xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$tmp/weston.log" 2>/dev/null) && [ -n "$xdisplay" ]; do
+        if ! kill -0 "$wm_pid" 2>/dev/null || (($(now_ms) - t0 > WINDOW_WAIT * 1000)); then
+            fail "12 wayland: weston did not start with Xwayland"
+            tail -n 15 "$tmp/weston.log" "$tmp/weston.out" 2>/dev/null | sed 's/^/      /'
+            stop_wm
+            return
+        fi
+        sleep 0.05
+    done
+    fresh_copy wayland
+    (
+        cd "$game_dir" || exit 1
+        exec env -u QT_QPA_PLATFORM DISPLAY="$xdisplay" WAYLAND_DISPLAY=zvortan-wayland \
+            XDG_RUNTIME_DIR="$runtime" SDL_AUDIODRIVER=dummy ./zvortan
+    ) >"$game_dir/out.log" 2>&1 &
+    game_pid=$!
+    # The helpers look at the Xwayland server now.
+    DISPLAY=$xdisplay
+    local intro ax ay
+    if intro=$(wait_window "$INTRO"); then
+        # The compositor's frame stands around the window: the intro's
+        # outer top-left is where the game centred it, so its client area
+        # is centred across and lies a title bar below the centred top.
+        # The compositor frames the window a moment after it is mapped.
+        local dx dy placed=""
+        t0=$(now_ms)
+        while (($(now_ms) - t0 < WINDOW_WAIT * 1000)); do
+            ax=$(xwininfo -id "$intro" 2>/dev/null | awk '/Absolute upper-left X/ {print $4}')
+            ay=$(xwininfo -id "$intro" 2>/dev/null | awk '/Absolute upper-left Y/ {print $4}')
+            dx=$((${ax:-0} + 492 / 2 - SCREEN_W / 2)) dy=$((${ay:-0} - (SCREEN_H - 370) / 2))
+            ((dx >= -10 && dx <= 10 && dy >= 0 && dy <= 80)) && { placed=yes; break; }
+            sleep 0.1
+        done
+        [ -n "$placed" ]
+        verdict $? "12 wayland: the intro through Xwayland stands centred: client area at $ax,$ay ($dx px from the centre across, $dy px below the centred top)"
+        click "$intro" 20 300
+        wait_window "$MENU" >/dev/null
+        verdict $? "12 wayland: a click on the intro reaches the menu: shown [$(shown_names)]"
+    else
+        fail "12 wayland: no intro on the Xwayland display $xdisplay; shown [$(shown_names)]"
+        game_log
+    fi
+    stop_game
+    stop_wm
+    DISPLAY=$x11_display
+}
+
 sanitizer_report() {
     grep -qE 'ERROR: [A-Za-z]+Sanitizer|runtime error:' "$game_dir/out.log" 2>/dev/null
 }
@@ -872,7 +931,7 @@ start_xvfb
 echo "Display $DISPLAY, program $bin"
 # BLACKBOX_ONLY="crash music" runs just those.
 for scenario in intro menu race_chooser crash arcade exit exit_screens missing_sound missing_picture music \
-    no_display wm_close random; do
+    no_display wm_close random wayland; do
     case " ${BLACKBOX_ONLY:-$scenario} " in *" $scenario "*) ;; *) continue ;; esac
     scenario_t0=$(now_ms)
     "scenario_$scenario"
