@@ -58,7 +58,8 @@ start_xvfb() {
     # -displayfd: the server picks a free display and says which once ready.
     # -noreset: else it resets whenever the last client leaves, and refuses
     # whoever connects meanwhile.
-    Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset \
+    # -r: no auto-repeat, so a key held down by a slow machine is still one press.
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset -r \
         3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local t0
@@ -122,6 +123,8 @@ game_log() {
 stop_game() {
     [ -n "$game_pid" ] || return 0
     kill "$game_pid" 2>/dev/null
+    kill -CONT "$game_pid" 2>/dev/null
+    stepping=""
     wait "$game_pid" 2>/dev/null
     game_pid=""
 }
@@ -292,15 +295,19 @@ count_pixels() {
         END { printf "%d %d %d\n", n, (n ? lo : -1), (n ? hi : -1) }'
 }
 
-# A checksum of the rectangle's pixels, to tell whether it changed.
+# A checksum of the rectangle's pixels, to tell whether it changed; fails
+# when nothing could be grabbed.
 region_sum() {
+    local pixels=$tmp/region.rgb
     case $1 in
     */*) convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 rgb:- 2>/dev/null ;;
     *)
         geom "$1" || return 1
         import -silent -window root -crop "$4x$5+$((gx + $2))+$((gy + $3))" +repage -depth 8 rgb:- 2>/dev/null
         ;;
-    esac | md5sum | cut -c1-32
+    esac >"$pixels"
+    [ -s "$pixels" ] || return 1
+    md5sum <"$pixels" | cut -c1-32
 }
 
 # Keeps a screenshot of the window, or of a frame saved before, if
@@ -346,6 +353,30 @@ race_with_car() {
     click "$race" 312 19
 }
 
+# A game's moments are short, and a loaded machine may take longer than
+# one of them to grab a frame. So the program can be stopped and let run
+# in short slices, each looked at while it stands still: its timers can't
+# run out while nobody looks.
+stepping=""
+pause_game() {
+    kill -STOP "$game_pid"
+    stepping=yes
+}
+resume_game() {
+    stepping=""
+    kill -CONT "$game_pid"
+}
+# Between two looks: a slice of the stopped program's time, or a moment.
+next_look() {
+    if [ -n "$stepping" ]; then
+        kill -CONT "$game_pid"
+        sleep 0.1
+        kill -STOP "$game_pid"
+    else
+        sleep 0.05
+    fi
+}
+
 # Waits for the blue "GO!!!" that "New Game" writes into the message label
 # at the given client point; prints its "count minx maxx".
 wait_go() {
@@ -354,7 +385,7 @@ wait_go() {
     t0=$(now_ms)
     until msg=$(count_pixels "$1" "$2" $(($3 - 4)) $((gw - $2)) 34 "$BLUE") && [ "${msg%% *}" -gt 0 ]; do
         (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && return 1
-        sleep 0.05
+        next_look
     done
     echo "$msg"
 }
@@ -436,14 +467,22 @@ scenario_race_chooser() {
 scenario_crash() {
     fresh_copy crash
     start_game
-    race_with_car "4 crash" || return
+    to_race "4 crash" || return
+    click "$chooser" 136 64
+    wait_no_window "$CHOOSER" || { fail "4 crash: the chooser stayed after a vehicle click"; return; }
+    # From "New Game" to the crash the game runs only in slices: the
+    # oncoming car can't come down on the vehicle however slow the machine.
+    pause_game
+    click "$race" 312 19
     local t0 msg
     local -a go m
-    msg=$(wait_go "$race" 264 88) || { fail "4 crash: no message after \"New Game\""; return; }
+    msg=$(wait_go "$race" 264 88) || { resume_game; fail "4 crash: no message after \"New Game\""; return; }
     read -ra go <<<"$msg"
     if [ -n "$shots" ]; then
         # Let the oncoming car come into view.
+        kill -CONT "$game_pid"
         sleep 1.5
+        kill -STOP "$game_pid"
         shot 04-race.png "$race"
     fi
     # The form's own colour, left of the road below the labels.
@@ -454,38 +493,24 @@ scenario_crash() {
     fire_before=$(count_pixels "$before" 92 251 97 97 "$FIRE")
     home=$(region_sum "$before" 150 270 40 76)
 
-    # The explosion lasts a second of the game's time. A loaded machine may
-    # take longer than that to grab one frame, so a crash whose explosion was
-    # not caught on screen is tried again after the respawn: what is judged
-    # is a frame that shows it.
-    local fire crash=$tmp/crash.png attempt caught="" left t0
-    for attempt in 1 2 3 4 5; do
-        wait_home "$race" "$home" || break
-        # The vehicle starts at Left 152 and steps 10 px: six steps keep it
-        # on the road (Left 92), the seventh runs it off and it explodes there.
-        press "$race" Left Left Left Left Left Left || { fail "4 crash: the race window never got the focus"; return; }
-        press "$race" Left
-        left=""
-        t0=$(now_ms)
-        while frame "$race" "$crash"; do
-            fire=$(count_pixels "$crash" 92 251 97 97 "$FIRE")
-            ((${fire%% *} >= ${fire_before%% *} + 500)) && { caught=$attempt; break 2; }
-            # Away from its start and back there: the respawn came before
-            # a frame showed the explosion.
-            if [ "$(region_sum "$crash" 150 270 40 76)" = "$home" ]; then
-                [ -n "$left" ] && break
-            else
-                left=yes
-            fi
-            (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && break 2
-            sleep 0.05
-        done
+    # The vehicle starts at Left 152 and steps 10 px: six steps keep it on
+    # the road (Left 92), the seventh runs it off and it explodes there.
+    press "$race" Left Left Left Left Left Left Left || { resume_game; fail "4 crash: the race window never got the focus"; return; }
+    local fire crash=$tmp/crash.png caught=""
+    t0=$(now_ms)
+    while (($(now_ms) - t0 < WINDOW_WAIT * 1000)); do
+        next_look
+        frame "$race" "$crash" || continue
+        fire=$(count_pixels "$crash" 92 251 97 97 "$FIRE")
+        # Judged as it stands: another slice would find the respawn overdue.
+        ((${fire%% *} >= ${fire_before%% *} + 500)) && { caught=yes; break; }
     done
+    resume_game
     msg=$(count_pixels "$crash" 264 84 127 34 "$BLUE")
     road_bg=$(count_pixels "$crash" 94 0 148 60 "$bg")
     shot 05-explosion.png "$crash"
     [ -n "$caught" ]
-    verdict $? "4 explosion at the left edge: ${fire%% *} fireball pixels in client (92,251) 97x97 (${fire_before%% *} before the crash${caught:+; seen at crash $caught})"
+    verdict $? "4 explosion at the left edge: ${fire%% *} fireball pixels in client (92,251) 97x97 (${fire_before%% *} before the crash)"
     read -ra m <<<"$msg"
     # "Буууум!" is far wider than "GO!!!": the blue text must have grown.
     ((m[0] > 0 && m[2] - m[1] > go[2] - go[1] + 15))
@@ -514,16 +539,6 @@ scenario_crash() {
     verdict $? "4 respawn shows the cars again: vehicle back at its start as before the crash: ${back:-no}, ${road_bg%% *} pixels of the oncoming car at the top of the road"
 }
 
-# Waits until the vehicle stands at its start again, as before a crash.
-wait_home() {
-    local t0 home=$tmp/home.png
-    t0=$(now_ms)
-    until frame "$1" "$home" && [ "$(region_sum "$home" 150 270 40 76)" = "$2" ]; do
-        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && return 1
-        sleep 0.1
-    done
-}
-
 scenario_arcade() {
     fresh_copy arcade
     start_game
@@ -538,20 +553,27 @@ scenario_arcade() {
     verdict $? "arcade: \"Аркада\" shows the arcade and its chooser: [$names]"
     click "$chooser" 144 80
     wait_no_window "$CHOOSER" || { fail "arcade: the chooser stayed after a vehicle click"; return; }
+    # The first car reaches the vehicle in a second and a half: the game
+    # runs in slices while it is watched coming down.
+    pause_game
     click "$arcade" 312 19
-    wait_go "$arcade" 288 96 >/dev/null || { fail "arcade: no message after \"New Game\""; return; }
-    # The arcade's first car reaches the vehicle in about a second and a half:
-    # it must be seen falling well before.
+    wait_go "$arcade" 288 96 >/dev/null || { resume_game; fail "arcade: no message after \"New Game\""; return; }
+    # The oncoming car comes down the road: what the road shows changes.
     local t0 moved=""
-    a=$(region_sum "$arcade" 94 0 148 250)
     t0=$(now_ms)
-    while (($(now_ms) - t0 < 1000)); do
-        b=$(region_sum "$arcade" 94 0 148 250)
-        [ "$a" != "$b" ] && { moved=$(($(now_ms) - t0)); break; }
-        sleep 0.05
+    until a=$(region_sum "$arcade" 94 0 148 250); do
+        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && break
+        next_look
     done
+    local slices=0
+    while (($(now_ms) - t0 < WINDOW_WAIT * 1000)); do
+        next_look
+        slices=$((slices + 1))
+        b=$(region_sum "$arcade" 94 0 148 250) && [ "$a" != "$b" ] && { moved=$slices; break; }
+    done
+    resume_game
     [ -n "$moved" ]
-    verdict $? "arcade: after \"New Game\" the oncoming car falls down the road${moved:+ (moved within $(secs "$moved") s)}"
+    verdict $? "arcade: after \"New Game\" the oncoming car falls down the road${moved:+ (moved within $moved slices of 0.1 s)}"
     if [ -n "$shots" ]; then
         # Halfway down the road it makes a better picture.
         sleep 0.5
