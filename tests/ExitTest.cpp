@@ -26,24 +26,6 @@ using namespace platform;
 
 namespace {
 
-// What the loop returns when it is still running after the steps.
-constexpr int kStillRunning = 99;
-
-// Runs the toolkit's event loop with `steps` as its first event. The loop
-// is asked to stop once it has gone round again, so a program that did not
-// end answers kStillRunning.
-int loopThrough(Program& program, const std::function<void()>& steps) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [&steps] {
-            steps();
-            QMetaObject::invokeMethod(
-                qApp, [] { QCoreApplication::exit(kStillRunning); }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    return program.app->Run();
-}
-
 // The window system's close, as a title-bar button or Alt+F4 sends it.
 void closeWindow(TForm& form) {
     form.view().window()->close();
@@ -132,7 +114,7 @@ TEST(RunEnds, everyExitEndsTheRunWithStatusZeroWhateverScreensAreShowing) {
         SCOPED_TRACE(c.what);
         Program p;
         ASSERT_TRUE(p.started());
-        const int status = loopThrough(p, [&] {
+        const int status = p.loop([&] {
             c.arrange(p);
             EXPECT_EQ(p.visibleScreens(), c.before());
             TForm* screen = c.target();
@@ -188,7 +170,7 @@ TEST(RunEnds, closingTheLastVisibleScreenThroughTheWindowSystemEndsTheRun) {
         SCOPED_TRACE(c.what);
         Program p;
         ASSERT_TRUE(p.started());
-        const int status = loopThrough(p, [&] {
+        const int status = p.loop([&] {
             c.arrange(p);
             EXPECT_EQ(p.visibleScreens(), Shown{c.target()->Caption});
             closeWindow(*c.target());
@@ -215,11 +197,11 @@ TEST(RunEnds, closingAScreenWhileAnotherShowsOnlyHidesIt) {
         SCOPED_TRACE(c.what);
         Program p;
         ASSERT_TRUE(p.started());
-        const int status = loopThrough(p, [&] {
+        const int status = p.loop([&] {
             c.arrange(p);
             closeWindow(*c.target());
         });
-        EXPECT_EQ(status, kStillRunning);
+        EXPECT_EQ(status, Program::kStillRunning);
         EXPECT_FALSE(p.app->Terminated());
         EXPECT_EQ(p.visibleScreens(), c.before());
         EXPECT_FALSE(windowShown(*c.target()));

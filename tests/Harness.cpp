@@ -2,6 +2,8 @@
 
 #include "app/Program.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -59,6 +61,18 @@ Program::Program(const std::string& dataDir) {
 Program::~Program() {
     app.reset();
     audio.reset();
+}
+
+int Program::loop(const std::function<void()>& firstEvent) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [&firstEvent] {
+            firstEvent();
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(kStillRunning); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    return app->Run();
 }
 
 void Program::click(platform::Control& control) {

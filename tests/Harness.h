@@ -89,6 +89,11 @@ public:
     ~Program();
 
     bool started() const { return started_; }
+    // Runs the toolkit's event loop with `firstEvent` as its first event and
+    // returns its exit status. The loop is asked to stop once it has gone
+    // round again, so a program that did not end answers kStillRunning.
+    static constexpr int kStillRunning = 99;
+    int loop(const std::function<void()>& firstEvent);
     void advance(std::int64_t ms) { clock.advance(ms); }
     // What a click on the element or the screen's background, or a key-down, does.
     void click(platform::Control& control);

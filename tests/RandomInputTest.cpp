@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -156,7 +157,8 @@ private:
         } else if (kind < mix.clicks + mix.keys) {
             const Qt::Key key = racer_ ? kRacerKeys[below(int(std::size(kRacerKeys)))]
                                        : kKeys[below(int(std::size(kKeys)))];
-            log_.push_back("key " + nameOf(form) + " " + QTest::toString(key));
+            const std::unique_ptr<char[]> keyName(QTest::toString(key));
+            log_.push_back("key " + nameOf(form) + " " + keyName.get());
             QTest::keyClick(window->windowHandle(), key);
         } else {
             log_.push_back("close " + nameOf(form));

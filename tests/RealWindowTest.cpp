@@ -153,4 +153,19 @@ TEST_F(RealWindow, thePlayerGoesFromTheIntroThroughTheMenuIntoBothModesWithEachV
     EXPECT_TRUE(program.app->Terminated());
 }
 
+// The event loop itself ends, though other windows are showing.
+TEST_F(RealWindow, theArcadesExitEndsTheEventLoopWithItsChooserShowing) {
+    const int status = program.loop([] {
+        QTest::mouseClick(windowOf(*Form4), Qt::LeftButton, {}, QPoint(20, 300));
+        QTest::mouseClick(Fmain->view().widgetFor(Fmain->Button1), Qt::LeftButton);
+        ASSERT_TRUE(exposed(*Form3));
+        ASSERT_TRUE(exposed(*Form6));
+        const SpeedButton& exit = Form3->SpeedButton1;
+        QTest::mouseClick(windowOf(*Form3), Qt::LeftButton, {},
+                          QPoint(exit.Left + 10, exit.Top + 10));
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(program.app->Terminated());
+}
+
 } // namespace
