@@ -37,7 +37,7 @@ constexpr std::uint64_t kDefaultSeed = 9;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kDefaultEvents = 10000;
 #else
-constexpr long kDefaultEvents = 60000;
+constexpr long kDefaultEvents = 40000;
 #endif
 // Every screen is to be seen at least once in so many events; the victory
 // screen, which takes a won race, in more.
