@@ -814,6 +814,7 @@ scenario_random() {
     local -a ids keys=(Left Right Up Down Left Right Return space Tab Escape)
     local -A known=()
     : >"$events"
+    exit_status=0
     fresh_copy random
     while ((n < budget)); do
         if ! game_running; then
@@ -833,7 +834,13 @@ scenario_random() {
             # A screen hides before the next one shows, and the window
             # manager maps that one: wait for the state, not for a time.
             wait_any_window && continue
-            game_running && { bad="the program runs with no window shown"; break; }
+            # Nothing shown: then the program is on its way out (a sanitizer
+            # build takes its time there), and ends with status 0.
+            if game_running; then
+                wait_exit || { bad="the program runs with no window shown"; break; }
+                [ "$exit_status" = 0 ] || { bad="the program ended with status $exit_status"; break; }
+                sanitizer_report && { bad="sanitizer report"; break; }
+            fi
             continue
         fi
         id=${ids[RANDOM % ${#ids[@]}]}
@@ -864,7 +871,7 @@ scenario_random() {
     while [ -z "$bad" ] && game_running && ((closes < 40)); do
         mapfile -t ids < <(shown_ids)
         if ((${#ids[@]} == 0)); then
-            wait_any_window || { game_running && bad="the program runs with no window shown"; }
+            wait_any_window || { game_running && ! wait_exit && bad="the program runs with no window shown"; }
             continue
         fi
         echo "Alt+F4 on [$(xdotool getwindowname "${ids[0]}" 2>/dev/null)] to end" >>"$events"
@@ -872,9 +879,10 @@ scenario_random() {
         closes=$((closes + 1))
         sleep 0.3
     done
-    if [ -z "$bad" ]; then
+    if [ -z "$bad" ] && [ -n "$game_pid" ]; then
         if wait_exit && [ "$exit_status" = 0 ]; then :; else bad="after closing every screen: status $exit_status"; fi
     fi
+    [ -z "$bad" ] && [ "${exit_status:-0}" != 0 ] && bad="the program ended with status $exit_status"
     if [ -z "$bad" ]; then
         pass "11 random input: $n events in $runs runs (seed $seed); a window always shown, every end with status 0"
     else
