@@ -38,7 +38,7 @@ ROAD = (94, 0, 148, 375)
 PLAYER = (132, 272, 76, 73)
 
 # The intro's pieces fly in and its three sounds play in the first seconds.
-INTRO_SETTLED_S = 6.0
+INTRO_SETTLED_S = 7.0
 # An arcade game stays safe this long after "New Game": its first car is
 # still above the player.
 ARCADE_SAFE_S = (0.2, 1.2)
@@ -262,16 +262,17 @@ def percentile(values, p):
 def frame_times(text):
     """Drawing times, those within a few ms of each other taken as one frame."""
     frames = []
-    for line in text.split():
-        t = float(line)
-        if not frames or t - frames[-1] > 4.0:
+    for line in text.splitlines():
+        t = float(line.split()[0])
+        if not frames or t - frames[-1] > 8.0:
             frames.append(t)
     return frames
 
 
 class Bench:
-    def __init__(self, build, tmp, seconds, presses):
+    def __init__(self, build, tmp, seconds, presses, game):
         self.build = build
+        self.game_path = game
         self.tmp = tmp
         self.seconds = seconds
         self.presses = presses
@@ -291,7 +292,7 @@ class Bench:
         return statistics.median(times) if times else None
 
     def game(self):
-        g = Launched(self, "game", ["./zvortan"])
+        g = Launched(self, "game", [self.game_path])
         try:
             r = {"map_ms": g.map_ms, "pixels_ms": g.pixels_ms}
             g.at(2.0)
@@ -324,6 +325,9 @@ class Bench:
             if intervals:
                 r["tick_p99"] = percentile([abs(i - TICK_MS) for i in intervals], 99)
                 self.tick_intervals += len(intervals)
+            # A fresh game, so that time does not run out under the keys.
+            click(race, NEW_GAME)
+            time.sleep(0.5)
             r["key_ms"] = self.keys(race)
 
             # The arcade ends at its first crash: each "New Game" gives a
@@ -427,6 +431,8 @@ def main():
     parser.add_argument("--seconds", type=float, help="length of each sample")
     parser.add_argument("--presses", type=int, help="arrow keys timed per run")
     parser.add_argument("--no-micro", action="store_true", help="skip the micro-benchmarks")
+    parser.add_argument("--game", help="the program to measure, e.g. an installed one "
+                        "(default: the build's)")
     args = parser.parse_args()
     pairs = args.pairs or (1 if args.quick else 8)
     seconds = args.seconds or (1.0 if args.quick else 10.0)
@@ -434,22 +440,44 @@ def main():
     build = os.path.abspath(args.build_dir)
 
     tmp = tempfile.mkdtemp(prefix="zvortan-bench.")
-    runtime = os.path.join(tmp, "runtime")
-    os.mkdir(runtime, 0o700)
-    os.environ.update(QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy", XDG_RUNTIME_DIR=runtime)
-    for variable in ("QT_SCALE_FACTOR", "WAYLAND_DISPLAY"):
-        os.environ.pop(variable, None)
-    server = start_xvfb(tmp)
     try:
-        bench = Bench(build, tmp, seconds, presses)
-        print(f"Display {os.environ['DISPLAY']}; {pairs} pair(s), {seconds:g} s samples, "
-              f"{presses} key presses a run; {os.cpu_count()} CPUs, load "
-              f"{os.getloadavg()[0]:.2f}", flush=True)
+        runtime = os.path.join(tmp, "runtime")
+        os.mkdir(runtime, 0o700)
+        os.environ.update(QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy",
+                          XDG_RUNTIME_DIR=runtime)
+        for variable in ("QT_SCALE_FACTOR", "WAYLAND_DISPLAY"):
+            os.environ.pop(variable, None)
+        game = os.path.abspath(args.game or os.path.join(build, "zvortan"))
+        try:
+            compare(Bench(build, tmp, seconds, presses, game), pairs)
+        except Failure as failure:
+            print(f"FAIL  {failure}", file=sys.stderr)
+            return 1
+        if not args.no_micro:
+            print(flush=True)
+            micro = [os.path.join(build, "bench_micro")]
+            if args.quick:
+                micro.append("--benchmark_min_time=0.01")
+            env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+            env.pop("DISPLAY", None)
+            if subprocess.run(micro, env=env, check=False).returncode != 0:
+                return 1
+        return 0
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def compare(bench, pairs):
+    server = start_xvfb(bench.tmp)
+    try:
+        print(f"{bench.game_path} on display {os.environ['DISPLAY']}; {pairs} pair(s), "
+              f"{bench.seconds:g} s samples, {bench.presses} key presses a run; "
+              f"{os.cpu_count()} CPUs, load {os.getloadavg()[0]:.2f}", flush=True)
         results = []
+        run_of = {"game": bench.game, "A": bench.floor_a, "B": bench.floor_b}
         for i in range(pairs):
             # Alternate who goes first, so neither always starts on a warm cache.
             order = ["game", "A", "B"] if i % 2 == 0 else ["A", "B", "game"]
-            run_of = {"game": bench.game, "A": bench.floor_a, "B": bench.floor_b}
             pair = {}
             for who in order:
                 log(f"  run {i + 1}/{pairs}: {who}")
@@ -457,25 +485,9 @@ def main():
             results.append(pair)
         print()
         report(results, bench.tick_intervals)
-    except Failure as failure:
-        print(f"FAIL  {failure}", file=sys.stderr)
-        return 1
     finally:
         server.terminate()
         server.wait()
-        shutil.rmtree(tmp, ignore_errors=True)
-
-    if not args.no_micro:
-        print(flush=True)
-        micro = [os.path.join(build, "bench_micro")]
-        if args.quick:
-            micro.append("--benchmark_min_time=0.01")
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        env.pop("DISPLAY", None)
-        if subprocess.run(micro, env=env, check=False).returncode != 0:
-            return 1
-    return 0
-
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -77,15 +77,25 @@ constexpr int kBufferFrames = 1024;
 struct Music {
     fluid_settings_t* settings = nullptr;
     std::array<fluid_synth_t*, kSynths> synths{};
+    fluid_sfont_t* font = nullptr;
     fluid_player_t* player = nullptr;
     SDL_AudioDeviceID device = 0;
 
     bool start(const char* soundFont, const char* tune) {
         settings = new_fluid_settings();
         fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+        // One load of the SoundFont, shared: each load of it costs 8 MB.
         for (auto& synth : synths) {
             synth = new_fluid_synth(settings);
-            if (synth == nullptr || fluid_synth_sfload(synth, soundFont, 1) == FLUID_FAILED)
+            if (synth == nullptr)
+                return false;
+        }
+        const int id = fluid_synth_sfload(synths[0], soundFont, 1);
+        if (id == FLUID_FAILED)
+            return false;
+        font = fluid_synth_get_sfont_by_id(synths[0], id);
+        for (int i = 1; i < kSynths; ++i) {
+            if (fluid_synth_add_sfont(synths[i], font) == FLUID_FAILED)
                 return false;
         }
         player = new_fluid_player(synths[0]);
@@ -115,9 +125,13 @@ struct Music {
             SDL_CloseAudioDevice(device);
         if (player != nullptr)
             delete_fluid_player(player);
-        for (auto* synth : synths) {
-            if (synth != nullptr)
-                delete_fluid_synth(synth);
+        // The synth that loaded the SoundFont goes last.
+        for (int i = kSynths - 1; i >= 0; --i) {
+            if (synths[i] == nullptr)
+                continue;
+            if (i > 0 && font != nullptr)
+                fluid_synth_remove_sfont(synths[i], font);
+            delete_fluid_synth(synths[i]);
         }
         if (settings != nullptr)
             delete_fluid_settings(settings);

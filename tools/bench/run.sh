@@ -2,7 +2,7 @@
 # The game next to bare programs on the same libraries: start-up, rest, play
 # and memory, each as game, floor and ratio; then the micro-benchmarks.
 #
-#   tools/bench/run.sh [--quick] [--pairs N] [--seconds S] [--presses N]
+#   tools/bench/run.sh [--quick] [--pairs N] [--seconds S] [--presses N] [--game PATH]
 #                      [--no-micro] [--build-dir DIR] [--no-build]
 #
 # Builds the game, the floors and the helpers into DIR (default build/) and

@@ -5,8 +5,8 @@
 //       milliseconds from its exec to the map of its first top-level window
 //       and to the first pixels it draws there. The program keeps running.
 //   bench_xwatch frames WINDOW SECONDS X Y W H
-//       Prints the time in ms of every drawing into that rectangle of the
-//       window for that long.
+//       Prints the time in ms and the rectangle of every drawing into that
+//       rectangle of the window for that long.
 //   bench_xwatch key WINDOW KEYSYM X Y W H
 //       Waits until nothing draws into the rectangle, presses and releases
 //       the key through XTEST and prints the ms until its pixels change.
@@ -96,8 +96,8 @@ public:
 
     // The window's rectangle as the screen shows it, as 0xRRGGBB values.
     std::vector<std::uint32_t> pixels(Window window, const Rect& r) {
-        XImage* image = XGetImage(dpy, window, r.x, r.y, unsigned(r.w), unsigned(r.h), AllPlanes,
-                                  ZPixmap);
+        XImage* image =
+            XGetImage(dpy, window, r.x, r.y, unsigned(r.w), unsigned(r.h), AllPlanes, ZPixmap);
         std::vector<std::uint32_t> out;
         if (image == nullptr)
             return out;
@@ -105,8 +105,8 @@ public:
         for (int y = 0; y < r.h; ++y) {
             for (int x = 0; x < r.w; ++x) {
                 if (image->bits_per_pixel == 32)
-                    out.push_back(reinterpret_cast<std::uint32_t*>(
-                                      image->data + y * image->bytes_per_line)[x] &
+                    out.push_back(reinterpret_cast<std::uint32_t*>(image->data +
+                                                                   y * image->bytes_per_line)[x] &
                                   0xffffff);
                 else
                     out.push_back(std::uint32_t(XGetPixel(image, x, y)) & 0xffffff);
@@ -130,8 +130,8 @@ public:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         long pid = -1;
-        if (XGetWindowProperty(dpy, window, atom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &count, &after, &data) == Success &&
+        if (XGetWindowProperty(dpy, window, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data) == Success &&
             data != nullptr) {
             if (format == 32 && count == 1)
                 pid = *reinterpret_cast<long*>(data);
@@ -250,18 +250,19 @@ int frames(int argc, char** argv) {
     const Rect rect = rectArgs(argv + 2);
     XDamageCreate(x.dpy, window, XDamageReportRawRectangles);
     XSync(x.dpy, False);
-    const double start = nowMs();
+    // A new damage object reports the whole window once; nothing was drawn.
     XEvent event;
-    double last = -1;
+    while (XPending(x.dpy) > 0)
+        XNextEvent(x.dpy, &event);
+    const double start = nowMs();
     while (x.next(event, end)) {
         if (!x.isDamage(event))
             continue;
         const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
         const double t = nowMs();
-        // One flush comes as several rectangles: one line for all of them.
-        if (rect.meets(damage.area) && t != last) {
-            std::printf("%.3f\n", t - start);
-            last = t;
+        if (rect.meets(damage.area)) {
+            std::printf("%.3f %d %d %d %d\n", t - start, damage.area.x, damage.area.y,
+                        damage.area.width, damage.area.height);
         }
     }
     return 0;

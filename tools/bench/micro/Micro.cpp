@@ -27,16 +27,30 @@ namespace {
 constexpr int kTick = 40;
 constexpr int kAudioPeriodMs = 10;
 
-// Every oncoming car at the right of the road, clear of a player standing
-// at the start: no crash ends a game under the benchmark.
+// Every oncoming car the first picture, at the right of the road, clear of
+// a player standing at the start: no crash ends a game under the benchmark.
 void trafficOnTheRight(Program& program) {
-    program.app->setRandomSource([](int n) { return n - 1; });
+    constexpr int kPictures = 6;
+    constexpr int kRightOfThePlayer = 115;
+    program.app->setRandomSource([](int n) { return n == kPictures ? 0 : kRightOfThePlayer; });
+}
+
+// A game that stopped would make the figures meaningless.
+void checkRunning(benchmark::State& state, const platform::Timer& tick) {
+    if (!tick.Enabled)
+        state.SkipWithError("the game stopped under the benchmark");
 }
 
 // The tick, and the repaint it asks for on the headless screen.
 void tick(Program& program) {
     program.advance(kTick);
     QCoreApplication::processEvents();
+}
+
+// The first frames lay out and paint every screen once.
+void warmUp(Program& program) {
+    for (int i = 0; i < 10; ++i)
+        tick(program);
 }
 
 class Race {
@@ -46,6 +60,7 @@ public:
         race.Show();
         program.click(Form5->Image1);
         newGame();
+        warmUp(program);
     }
     // Music off: mixing is measured on its own.
     void newGame() {
@@ -70,6 +85,7 @@ void RaceTick(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    checkRunning(state, game.race.Timer1);
 }
 BENCHMARK(RaceTick);
 
@@ -85,6 +101,7 @@ void RacePass(benchmark::State& state) {
         state.ResumeTiming();
         tick(game.program);
     }
+    checkRunning(state, game.race.Timer1);
 }
 BENCHMARK(RacePass);
 
@@ -100,6 +117,7 @@ void ArcadeTick(benchmark::State& state) {
         QCoreApplication::processEvents();
     };
     newGame();
+    warmUp(program);
     for (auto _ : state) {
         tick(program);
         // Each pass speeds the traffic up: stay near the start's pace.
@@ -109,6 +127,7 @@ void ArcadeTick(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    checkRunning(state, arcade.Timer1);
 }
 BENCHMARK(ArcadeTick);
 
@@ -150,10 +169,20 @@ void MixTuneAndEffect(benchmark::State& state) {
 }
 BENCHMARK(MixTuneAndEffect);
 
+QtMessageHandler toolkitDefault = nullptr;
+
+// The headless platform can't raise windows and says so every time.
+void quietHeadless(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("does not support raise")))
+        return;
+    toolkitDefault(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    toolkitDefault = qInstallMessageHandler(quietHeadless);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     platform::installFonts(ZVORTAN_FONTS_DIR);
