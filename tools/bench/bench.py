@@ -4,6 +4,7 @@ figure as game, floor and ratio. tools/bench/run.sh builds what it needs and
 calls this; see the README for what is measured."""
 
 import argparse
+import ctypes
 import math
 import os
 import shutil
@@ -16,6 +17,7 @@ import time
 
 SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 SCREEN = "1280x1024x24"
+PR_SET_CHILD_SUBREAPER = 36
 
 INTRO = "Z-VORTAN 99"
 MENU = "Z-VORTAN 99 - Главное меню"
@@ -50,8 +52,8 @@ FIGURES = [
     # key, label, unit, floor, goal
     ("pixels_ms", "exec → first pixels of the intro", "ms", "A", "≤ 1.3× A"),
     ("map_ms", "exec → window mapped", "ms", "A", "≤ 1.2× A"),
-    ("wakeups_intro", "wakeups/s at the intro", "/s", "A", "≤ 1.1× A"),
-    ("wakeups_menu", "wakeups/s at the menu", "/s", "A", "≤ 1.1× A"),
+    ("wakeups_intro", "wakeups at the intro", "/s", "A", "≤ 1.1× A"),
+    ("wakeups_menu", "wakeups at the menu", "/s", "A", "≤ 1.1× A"),
     ("cpu_intro", "idle CPU at the intro", "%", "A", "≤ 1.1× A"),
     ("cpu_menu", "idle CPU at the menu", "%", "A", "≤ 1.1× A"),
     ("cpu_race", "CPU in a race with its music", "%", "B", "≤ 2× B"),
@@ -243,7 +245,7 @@ class Launched:
             time.sleep(0.02)
         if alive(self.pid):
             os.kill(self.pid, signal.SIGKILL)
-        # Orphans are reaped by init; a child of ours would be a zombie.
+        # The helper has ended: as the subreaper we are the program's parent now.
         try:
             os.waitpid(self.pid, os.WNOHANG)
         except ChildProcessError:
@@ -419,7 +421,8 @@ def report(pairs, tick_intervals):
         print("  ".join(cell.ljust(w) for cell, w in zip(r, widths)).rstrip())
     print(f"\nMedians of {len(pairs)} interleaved run(s), (min–max); ratios are paired: "
           f"each run's game over the floor run beside it. Tick errors from "
-          f"{tick_intervals} frame intervals in all.")
+          f"{tick_intervals} frame intervals in all. Load at the end: "
+          f"{os.getloadavg()[0]:.2f}.")
 
 
 def main():
@@ -439,6 +442,8 @@ def main():
     presses = args.presses or (2 if args.quick else 6)
     build = os.path.abspath(args.build_dir)
 
+    # The programs outlive the helper that starts them: make them ours to reap.
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
     tmp = tempfile.mkdtemp(prefix="zvortan-bench.")
     try:
         runtime = os.path.join(tmp, "runtime")
