@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <sndfile.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -780,6 +782,52 @@ TEST_F(AudioEngineTest, FeedsSdlAFewTensOfMillisecondsAhead) {
     EXPECT_GE(effect.position(), framesIn(40));
     EXPECT_LT(effect.position(), kRate / 2);
     effect.stop();
+}
+
+// For what a real device does in its own time; generous, since the machine
+// may be busy.
+bool waitUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Threads of this process whose names start with `prefix`.
+int threadsNamed(const std::string& prefix) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name.starts_with(prefix) ? 1 : 0;
+    }
+    return count;
+}
+
+// Even paused, SDL's audio thread wakes dozens of times a second.
+TEST_F(AudioEngineTest, NoAudioThreadRunsWhileNothingPlays) {
+    const EnvironmentOverride driver("SDL_AUDIODRIVER", "dummy");
+    constexpr char kSdlAudioThread[] = "SDLAudio";
+    engine_ = std::make_unique<AudioEngine>(clock_, nullptr, kSoundFont);
+    Voice& effect = open(writeFlatWave("hum.wav", kRate, 0.1f, 0.1f));
+    EXPECT_EQ(threadsNamed(kSdlAudioThread), 0);
+    for (int round = 0; round < 2; ++round) {
+        effect.play();
+        // SDL's thread names itself once it runs.
+        EXPECT_TRUE(waitUntil([&] { return threadsNamed(kSdlAudioThread) == 1; }));
+        clock_.advance(100);
+        effect.stop();
+        // What the card still holds plays out first, in its own time.
+        EXPECT_TRUE(waitUntil([&] {
+            clock_.advance(10);
+            return threadsNamed(kSdlAudioThread) == 0;
+        }));
+    }
 }
 
 TEST_F(AudioEngineTest, PlaysOnSilentlyWithoutASoundCard) {

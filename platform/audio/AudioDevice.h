@@ -55,7 +55,8 @@ private:
     std::int64_t remainder_ = 0;
 };
 
-// The sound card through SDL, or null when no output can be opened.
-std::unique_ptr<AudioDevice> openSdlDevice();
+// The sound card through SDL, opened while active. Without one it plays on
+// silently at `clock`'s pace.
+std::unique_ptr<AudioDevice> openSdlDevice(Clock& clock);
 
 } // namespace platform::audio

@@ -119,10 +119,7 @@ AudioEngine::AudioEngine(Clock& clock, std::unique_ptr<AudioDevice> device,
                          std::string soundFontPath) {
     silenceFluidSynth();
     if (!device) {
-        device = openSdlDevice();
-    }
-    if (!device) {
-        device = std::make_unique<SilentDevice>(clock);
+        device = openSdlDevice(clock);
     }
     mixer_ = std::make_unique<Mixer>(clock, std::move(device));
     soundFont_ = std::make_unique<SoundFontLoader>(clock, std::move(soundFontPath));
