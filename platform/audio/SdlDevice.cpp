@@ -1,7 +1,6 @@
 #include "platform/audio/AudioDevice.h"
 
 #include <SDL.h>
-#include <algorithm>
 #include <memory>
 
 namespace platform::audio {
@@ -10,16 +9,16 @@ namespace {
 
 constexpr int kChannels = 2;
 constexpr int kBytesPerFrame = kChannels * static_cast<int>(sizeof(float));
-// Frames SDL hands the card at a time; the queue below must stay above it.
-constexpr Uint16 kDeviceBufferFrames = 512;
-// What the mixer keeps queued: enough to ride out a late timer, short enough
-// that a sound effect still feels immediate.
-constexpr int kQueueTargetMs = 60;
+// Frames rendered per callback: about 23 ms, long enough that the card's
+// thread wakes rarely, short enough that an effect still feels immediate.
+constexpr Uint16 kDeviceBufferFrames = 1024;
+// The audio thread hands finished sounds back on its own; the program only
+// needs to notice them to close the device, so it looks in rarely.
+constexpr int kServicePeriodMs = 100;
 constexpr char kAppName[] = "Z-VORTAN 99";
 
-// Queue-fed SDL output: no callback, so all mixing stays on the program's
-// thread; SDL's own thread only drains the queue. The device is open only
-// while something plays: even paused, SDL's thread wakes dozens of times a
+// SDL output rendering in its callback. The device is open only between
+// start() and stop(): even paused, SDL's thread wakes dozens of times a
 // second, so an idle game closes it and shuts the audio system down.
 class SdlDevice final : public AudioDevice {
 public:
@@ -32,59 +31,59 @@ public:
 
     int sampleRate() const override { return kOutputRate; }
 
-    int framesWanted() override {
+    void start(Renderer& renderer) override {
         if (silent_) {
-            return silent_->framesWanted();
-        }
-        constexpr int target = kOutputRate * kQueueTargetMs / 1000;
-        return std::max(0, target - framesPending());
-    }
-
-    void write(const float* stereo, int frames) override {
-        // A refused write only loses these few milliseconds of sound.
-        if (id_ != 0) {
-            SDL_QueueAudio(id_, stereo, static_cast<Uint32>(frames) * kBytesPerFrame);
-        }
-    }
-
-    void setActive(bool active) override {
-        if (silent_) {
-            silent_->setActive(active);
-        } else if (active) {
-            open();
-        } else {
-            close();
-        }
-    }
-
-    int framesPending() const override {
-        return id_ != 0 ? static_cast<int>(SDL_GetQueuedAudioSize(id_) / kBytesPerFrame) : 0;
-    }
-
-private:
-    void open() {
-        if (id_ != 0) {
+            silent_->start(renderer);
             return;
         }
-        id_ = openOutput();
+        renderer_ = &renderer;
+        id_ = openOutput(this);
         if (id_ != 0) {
             SDL_PauseAudioDevice(id_, 0);
             return;
         }
         // No card, or it went away: play on at the clock's pace, in silence.
         silent_ = std::make_unique<SilentDevice>(clock_);
-        silent_->setActive(true);
+        silent_->start(renderer);
+    }
+
+    void stop() override {
+        if (silent_) {
+            silent_->stop();
+        }
+        close();
+    }
+
+    void catchUp() override {
+        if (silent_) {
+            silent_->catchUp();
+        }
+    }
+
+    bool pulledByCaller() const override { return silent_ != nullptr; }
+
+    int servicePeriodMs() const override {
+        return silent_ ? silent_->servicePeriodMs() : kServicePeriodMs;
+    }
+
+    int latencyFrames() const override { return silent_ ? 0 : kDeviceBufferFrames; }
+
+private:
+    static void callback(void* self, Uint8* stream, int bytes) {
+        static_cast<SdlDevice*>(self)->renderer_->render(reinterpret_cast<float*>(stream),
+                                                         bytes / kBytesPerFrame);
     }
 
     void close() {
         if (id_ != 0) {
+            // Waits for the callback to return and the thread to end.
             SDL_CloseAudioDevice(id_);
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             id_ = 0;
         }
     }
 
-    static SDL_AudioDeviceID openOutput() {
+    static SDL_AudioDeviceID openOutput(SdlDevice* self) {
         // Ctrl+C and friends belong to the program, not to SDL.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
@@ -96,6 +95,8 @@ private:
         want.format = AUDIO_F32SYS;
         want.channels = kChannels;
         want.samples = kDeviceBufferFrames;
+        want.callback = &SdlDevice::callback;
+        want.userdata = self;
         SDL_AudioSpec have{};
         // No allowed changes: SDL converts to whatever the card really runs at.
         const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -106,6 +107,7 @@ private:
     }
 
     Clock& clock_;
+    Renderer* renderer_ = nullptr;
     SDL_AudioDeviceID id_ = 0;
     std::unique_ptr<SilentDevice> silent_; // set once SDL has failed to open
 };
