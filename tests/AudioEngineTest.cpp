@@ -586,6 +586,21 @@ TEST_F(AudioEngineTest, MidiVoiceMakesMusicAndFallsSilentWhenStopped) {
     EXPECT_EQ(peakOver(500), 0.0f);
 }
 
+// Once a rest has let the synth ring out it renders nothing, until the next note.
+TEST_F(AudioEngineTest, MidiRestIsSilentAndTheNextNoteSounds) {
+    makeEngine();
+    loadSoundFont();
+    Track track;
+    track.at(0, {0xC0, kOrgan}).at(0, noteOn(60)).at(kDivision, noteOff(60));
+    track.at(8 * kDivision, noteOn(64)).at(2 * kDivision, noteOff(64)).end();
+    Voice& tune = open(writeFile("tune.mid", smf({track})));
+    tune.play();
+    EXPECT_GT(peakOver(500), kAudible);
+    clock_.advance(3000);
+    EXPECT_EQ(peakOver(500), 0.0f);
+    EXPECT_GT(peakOver(1000), kAudible);
+}
+
 TEST_F(AudioEngineTest, MidiResumeLeavesNoHangingNotes) {
     makeEngine();
     loadSoundFont();
