@@ -1,7 +1,10 @@
 #include "platform/audio/AudioDevice.h"
 
 #include <SDL.h>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace platform::audio {
 
@@ -17,14 +20,37 @@ constexpr Uint16 kDeviceBufferFrames = 1024;
 constexpr int kServicePeriodMs = 100;
 constexpr char kAppName[] = "Z-VORTAN 99";
 
+// Stands between one opened SDL device's callback and the renderer: once
+// shut, the callback renders nothing more, so the device may be closed later.
+struct Gate {
+    explicit Gate(Renderer& r) : renderer(&r) {}
+    Renderer* renderer;
+    std::atomic<bool> open{true};
+    std::atomic<bool> rendering{false};
+};
+
+// SDL calls that open and close devices are made under this lock: closing
+// happens on a thread of its own.
+std::mutex& sdlLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 // SDL output rendering in its callback. The device is open only between
 // start() and stop(): even paused, SDL's thread wakes dozens of times a
 // second, so an idle game closes it and shuts the audio system down.
+// Closing waits for SDL to drain two buffers, tens of milliseconds, so it is
+// done away from the program's thread.
 class SdlDevice final : public AudioDevice {
 public:
     explicit SdlDevice(Clock& clock) : clock_(clock) {}
 
-    ~SdlDevice() override { close(); }
+    ~SdlDevice() override {
+        stop();
+        if (closer_.joinable()) {
+            closer_.join();
+        }
+    }
 
     SdlDevice(const SdlDevice&) = delete;
     SdlDevice& operator=(const SdlDevice&) = delete;
@@ -36,11 +62,15 @@ public:
             silent_->start(renderer);
             return;
         }
-        renderer_ = &renderer;
-        id_ = openOutput(this);
-        if (id_ != 0) {
-            SDL_PauseAudioDevice(id_, 0);
-            return;
+        auto gate = std::make_unique<Gate>(renderer);
+        {
+            const std::scoped_lock lock(sdlLock());
+            id_ = openOutput(gate.get());
+            if (id_ != 0) {
+                gate_ = std::move(gate);
+                SDL_PauseAudioDevice(id_, 0);
+                return;
+            }
         }
         // No card, or it went away: play on at the clock's pace, in silence.
         silent_ = std::make_unique<SilentDevice>(clock_);
@@ -51,7 +81,25 @@ public:
         if (silent_) {
             silent_->stop();
         }
-        close();
+        if (id_ == 0) {
+            return;
+        }
+        // Shut the gate, then wait out a render already under way: a
+        // fraction of a millisecond.
+        gate_->open.store(false);
+        while (gate_->rendering.load()) {
+            std::this_thread::yield();
+        }
+        if (closer_.joinable()) {
+            closer_.join();
+        }
+        closer_ = std::thread([id = id_, gate = std::move(gate_)] {
+            const std::scoped_lock lock(sdlLock());
+            // Waits for the callback to return and the thread to end.
+            SDL_CloseAudioDevice(id);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        });
+        id_ = 0;
     }
 
     void catchUp() override {
@@ -69,21 +117,20 @@ public:
     int latencyFrames() const override { return silent_ ? 0 : kDeviceBufferFrames; }
 
 private:
-    static void callback(void* self, Uint8* stream, int bytes) {
-        static_cast<SdlDevice*>(self)->renderer_->render(reinterpret_cast<float*>(stream),
-                                                         bytes / kBytesPerFrame);
-    }
-
-    void close() {
-        if (id_ != 0) {
-            // Waits for the callback to return and the thread to end.
-            SDL_CloseAudioDevice(id_);
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            id_ = 0;
+    static void callback(void* opaque, Uint8* stream, int bytes) {
+        Gate& gate = *static_cast<Gate*>(opaque);
+        // Marked before the gate is looked at, so stop() either sees this
+        // render or this render sees the gate shut.
+        gate.rendering.store(true);
+        if (gate.open.load()) {
+            gate.renderer->render(reinterpret_cast<float*>(stream), bytes / kBytesPerFrame);
+        } else {
+            SDL_memset(stream, 0, static_cast<std::size_t>(bytes));
         }
+        gate.rendering.store(false);
     }
 
-    static SDL_AudioDeviceID openOutput(SdlDevice* self) {
+    static SDL_AudioDeviceID openOutput(Gate* gate) {
         // Ctrl+C and friends belong to the program, not to SDL.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
@@ -96,7 +143,7 @@ private:
         want.channels = kChannels;
         want.samples = kDeviceBufferFrames;
         want.callback = &SdlDevice::callback;
-        want.userdata = self;
+        want.userdata = gate;
         SDL_AudioSpec have{};
         // No allowed changes: SDL converts to whatever the card really runs at.
         const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -107,8 +154,9 @@ private:
     }
 
     Clock& clock_;
-    Renderer* renderer_ = nullptr;
     SDL_AudioDeviceID id_ = 0;
+    std::unique_ptr<Gate> gate_;           // the open device's
+    std::thread closer_;                   // closing the last device
     std::unique_ptr<SilentDevice> silent_; // set once SDL has failed to open
 };
 
