@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <sndfile.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,21 +49,11 @@ constexpr float kAudible = 0.02f;
 constexpr float kSilent = 0.003f;
 
 // Paced like the silent device, but keeps everything the mixer wrote.
-class RecordingDevice final : public AudioDevice {
+class RecordingDevice final : public SilentDevice {
 public:
-    explicit RecordingDevice(platform::Clock& clock) : pace_(clock) {}
+    explicit RecordingDevice(platform::Clock& clock) : SilentDevice(clock) {}
 
-    int sampleRate() const override { return pace_.sampleRate(); }
-    int framesWanted() override { return pace_.framesWanted(); }
-    void write(const float* stereo, int frames) override {
-        samples_.insert(samples_.end(), stereo, stereo + 2 * frames);
-    }
-    void setActive(bool active) override {
-        pace_.setActive(active);
-        active_ = active;
-    }
-
-    bool active() const { return active_; }
+    bool active() const { return running(); }
     std::int64_t written() const { return static_cast<std::int64_t>(samples_.size() / 2); }
     float left(std::int64_t frame) const {
         return samples_.at(static_cast<std::size_t>(2 * frame));
@@ -81,9 +73,11 @@ public:
     float peakSince(std::int64_t from) const { return peak(from, written()); }
 
 private:
-    SilentDevice pace_;
+    void heard(const float* stereo, int frames) override {
+        samples_.insert(samples_.end(), stereo, stereo + 2 * frames);
+    }
+
     std::vector<float> samples_;
-    bool active_ = false;
 };
 
 void putVlq(Bytes& out, std::uint32_t value) {
@@ -229,8 +223,14 @@ protected:
     AudioEngine& makeEngine(const std::string& soundFont = kSoundFont) {
         auto device = std::make_unique<RecordingDevice>(clock_);
         device_ = device.get();
-        engine_ = std::make_unique<AudioEngine>(clock_, std::move(device), soundFont);
+        engine_ = std::make_unique<AudioEngine>(clock_, std::move(device), soundFont, soon());
         return *engine_;
+    }
+
+    // Loads in the background the way a worker thread would, but on the
+    // clock's next turn.
+    platform::audio::Background soon() {
+        return [this](std::function<void()> job) { clock_.soon(std::move(job)); };
     }
 
     // The engine's SoundFont loads on the first clock turn after it's asked for.
@@ -586,6 +586,21 @@ TEST_F(AudioEngineTest, MidiVoiceMakesMusicAndFallsSilentWhenStopped) {
     EXPECT_EQ(peakOver(500), 0.0f);
 }
 
+// Once a rest has let the synth ring out it renders nothing, until the next note.
+TEST_F(AudioEngineTest, MidiRestIsSilentAndTheNextNoteSounds) {
+    makeEngine();
+    loadSoundFont();
+    Track track;
+    track.at(0, {0xC0, kOrgan}).at(0, noteOn(60)).at(kDivision, noteOff(60));
+    track.at(8 * kDivision, noteOn(64)).at(2 * kDivision, noteOff(64)).end();
+    Voice& tune = open(writeFile("tune.mid", smf({track})));
+    tune.play();
+    EXPECT_GT(peakOver(500), kAudible);
+    clock_.advance(3000);
+    EXPECT_EQ(peakOver(500), 0.0f);
+    EXPECT_GT(peakOver(1000), kAudible);
+}
+
 TEST_F(AudioEngineTest, MidiResumeLeavesNoHangingNotes) {
     makeEngine();
     loadSoundFont();
@@ -725,7 +740,9 @@ TEST_F(AudioEngineTest, EnginesShareTheSoundFontAndEndInAnyOrder) {
     ManualClock otherClock;
     auto otherDevice = std::make_unique<RecordingDevice>(otherClock);
     RecordingDevice& other = *otherDevice;
-    auto first = std::make_unique<AudioEngine>(otherClock, std::move(otherDevice), kSoundFont);
+    auto first = std::make_unique<AudioEngine>(
+        otherClock, std::move(otherDevice), kSoundFont,
+        [&otherClock](std::function<void()> job) { otherClock.soon(std::move(job)); });
     first->loadSoundFontSoon();
     otherClock.advance(1);
     makeEngine();
@@ -769,17 +786,82 @@ private:
     std::optional<std::string> old_;
 };
 
-TEST_F(AudioEngineTest, FeedsSdlAFewTensOfMillisecondsAhead) {
+// For what a real device does in its own time; generous, since the machine
+// may be busy.
+bool waitUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Threads of this process whose names start with `prefix`.
+int threadsNamed(const std::string& prefix) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name.starts_with(prefix) ? 1 : 0;
+    }
+    return count;
+}
+
+constexpr char kSdlAudioThread[] = "SDLAudio";
+
+// The card pulls the sound in its own time, whatever the clock says; and
+// since even paused SDL's thread wakes dozens of times a second, there is no
+// such thread while nothing plays.
+TEST_F(AudioEngineTest, SdlPlaysInItsOwnTimeAndOnlyWhileSomethingPlays) {
     const EnvironmentOverride driver("SDL_AUDIODRIVER", "dummy");
     engine_ = std::make_unique<AudioEngine>(clock_, nullptr, kSoundFont);
     EXPECT_EQ(engine_->sampleRate(), kRate);
-    Voice& effect = open(writeFlatWave("hum.wav", kRate, 0.1f, 0.1f));
-    effect.play();
-    clock_.advance(1000);
-    // However far the fake clock runs, the card only takes what it plays.
-    EXPECT_GE(effect.position(), framesIn(40));
-    EXPECT_LT(effect.position(), kRate / 2);
-    effect.stop();
+    Voice& longOne = open(writeFlatWave("long.wav", 20 * kRate, 0.1f, 0.1f));
+    Voice& shortOne = open(writeFlatWave("short.wav", kRate / 5, 0.1f, 0.1f));
+    EXPECT_EQ(threadsNamed(kSdlAudioThread), 0);
+
+    longOne.play();
+    // SDL's thread names itself once it runs.
+    EXPECT_TRUE(waitUntil([&] { return threadsNamed(kSdlAudioThread) == 1; }));
+    clock_.advance(10000);
+    EXPECT_TRUE(waitUntil([&] { return longOne.position() > 0; }));
+    EXPECT_LT(longOne.position(), 10 * kRate);
+    longOne.stop();
+    const std::int64_t stoppedAt = longOne.position();
+    // What the card still holds plays out before it closes.
+    EXPECT_TRUE(waitUntil([&] {
+        clock_.advance(10);
+        return threadsNamed(kSdlAudioThread) == 0;
+    }));
+    EXPECT_EQ(longOne.position(), stoppedAt);
+    EXPECT_EQ(clock_.running(), 0u);
+
+    // Brought back for the next sound, which ends on its own.
+    shortOne.play();
+    EXPECT_TRUE(waitUntil([&] { return !shortOne.playing(); }));
+    EXPECT_EQ(shortOne.position(), shortOne.length());
+    EXPECT_TRUE(waitUntil([&] {
+        clock_.advance(10);
+        return threadsNamed(kSdlAudioThread) == 0;
+    }));
+    EXPECT_EQ(clock_.running(), 0u);
+}
+
+// A tune asked for at start-up loads without holding up the program.
+TEST_F(AudioEngineTest, SoundFontLoadsOnAWorkerAndTheTuneWaitsForIt) {
+    engine_ = std::make_unique<AudioEngine>(clock_, std::make_unique<RecordingDevice>(clock_),
+                                            kSoundFont);
+    Voice& tune = open(writeFile("tune.mid", chordTune(0, 4)));
+    tune.play();
+    EXPECT_TRUE(waitUntil([&] {
+        clock_.advance(10);
+        return tune.position() > 0;
+    }));
+    EXPECT_TRUE(tune.playing());
 }
 
 TEST_F(AudioEngineTest, PlaysOnSilentlyWithoutASoundCard) {

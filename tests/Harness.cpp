@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-void NullAudio::write(const float* stereo, int frames) {
+void NullAudio::heard(const float* stereo, int frames) {
     for (int i = 0; i < 2 * frames; ++i) {
         peak_ = std::max(peak_, std::fabs(stereo[i]));
         sumOfSquares_ += double(stereo[i]) * stereo[i];
@@ -47,8 +47,9 @@ void DataFolder::write(const std::string& relative, const std::string& bytes) co
 Program::Program(const std::string& dataDir) {
     auto device = std::make_unique<NullAudio>(clock);
     speaker = device.get();
-    audio = std::make_unique<platform::audio::AudioEngine>(clock, std::move(device),
-                                                           app::kSoundFontPath);
+    audio = std::make_unique<platform::audio::AudioEngine>(
+        clock, std::move(device), app::kSoundFontPath,
+        [this](std::function<void()> job) { clock.soon(std::move(job)); });
     app = std::make_unique<platform::Application>(
         clock, *audio, reporter, dataDir.empty() ? sourceDir() : dataDir, "/usr/games/zvortan");
     started_ = app::createScreens(*app, reporter);

@@ -19,14 +19,9 @@
 
 // Pulls the mixer at the manual clock's pace, like a sound card would, and
 // remembers how loud what it was given was.
-class NullAudio : public platform::audio::AudioDevice {
+class NullAudio : public platform::audio::SilentDevice {
 public:
-    explicit NullAudio(ManualClock& clock) : pace_(clock) {}
-
-    int sampleRate() const override { return pace_.sampleRate(); }
-    int framesWanted() override { return pace_.framesWanted(); }
-    void write(const float* stereo, int frames) override;
-    void setActive(bool active) override { pace_.setActive(active); }
+    explicit NullAudio(ManualClock& clock) : SilentDevice(clock) {}
 
     // Loudest sample written since the last call.
     float takePeak() { return std::exchange(peak_, 0.0f); }
@@ -39,7 +34,8 @@ public:
     }
 
 private:
-    platform::audio::SilentDevice pace_;
+    void heard(const float* stereo, int frames) override;
+
     float peak_ = 0.0f;
     double sumOfSquares_ = 0;
     std::int64_t squares_ = 0;

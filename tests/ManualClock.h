@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 
 // Time stands still until a test moves it; then every tick that falls due
 // fires in time order, ties in the order the timers were started.
@@ -21,6 +22,16 @@ public:
     void stop(platform::TimerId id) override { timers_.erase(id); }
 
     std::uint64_t seed() const override { return 20261215; }
+
+    // Runs `job` once, on the clock's next turn: what the program hands to a
+    // worker thread runs here at a known time instead.
+    void soon(std::function<void()> job) {
+        const platform::TimerId id = next_;
+        start(1, [this, id, job = std::move(job)] {
+            stop(id);
+            job();
+        });
+    }
 
     void advance(std::int64_t ms) {
         const std::int64_t target = now_ + ms;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace platform {
 class Clock;
@@ -12,8 +14,17 @@ namespace platform::audio {
 // Every device plays float stereo at this rate; sounds are converted to it at open.
 constexpr int kOutputRate = 44100;
 
-// Where the mixer sends its output. The mixer runs on the program's one thread
-// and pushes: each pump asks how much the device wants and writes that much.
+// What a device pulls its sound from.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    // Overwrites `frames` interleaved stereo frames with samples in [-1, 1].
+    virtual void render(float* stereo, int frames) = 0;
+};
+
+// Where the mixer's sound goes. The device pulls: it calls the renderer for
+// each buffer it needs, on whatever thread it plays on, between start() and
+// stop().
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
@@ -21,41 +32,59 @@ public:
     // Frames per second; fixed for the life of the device.
     virtual int sampleRate() const = 0;
 
-    // Frames to write now to keep the output fed; 0 when it has enough.
-    virtual int framesWanted() = 0;
+    virtual void start(Renderer& renderer) = 0;
+    // Once this returns, render() is not running and is not called again.
+    virtual void stop() = 0;
 
-    // `stereo` holds 2 * frames interleaved samples in [-1, 1].
-    virtual void write(const float* stereo, int frames) = 0;
+    // A device paced by the program's clock pulls what has fallen due since
+    // its last pull, here on the caller's thread; one with its own thread
+    // does nothing.
+    virtual void catchUp() {}
 
-    // Active while something plays; inactive devices consume nothing.
-    virtual void setActive(bool active) = 0;
+    // True when render() only ever runs inside catchUp(), on the caller's thread.
+    virtual bool pulledByCaller() const = 0;
 
-    // Frames written but not yet heard. The mixer keeps the device active until
-    // this is 0 so that going idle doesn't cut the tail of the last sound.
-    virtual int framesPending() const { return 0; }
+    // How often, while it plays, the mixer looks in: a paced device pulls
+    // then, a real one only has its finished sounds noticed.
+    virtual int servicePeriodMs() const = 0;
+
+    // Frames handed to the device but not yet heard when render() returns;
+    // the mixer lets that much silence follow the last sound before stopping.
+    virtual int latencyFrames() const { return 0; }
 };
 
-// Stands in for a sound card when there is none: consumes frames at the
-// clock's pace, so positions advance and sounds end on time, in silence.
-class SilentDevice final : public AudioDevice {
+// Stands in for a sound card when there is none: pulls the mixer at the
+// clock's pace whenever it is asked to catch up, so positions advance and
+// sounds end on time, in silence.
+class SilentDevice : public AudioDevice {
 public:
     explicit SilentDevice(Clock& clock, int sampleRate = kOutputRate);
 
     int sampleRate() const override { return rate_; }
-    int framesWanted() override;
-    void write(const float*, int) override {}
-    void setActive(bool active) override;
+    void start(Renderer& renderer) override;
+    void stop() override { renderer_ = nullptr; }
+    void catchUp() override;
+    bool pulledByCaller() const override { return true; }
+    int servicePeriodMs() const override;
+
+    bool running() const { return renderer_ != nullptr; }
+
+protected:
+    // What a card would have played.
+    virtual void heard(const float* /*stereo*/, int /*frames*/) {}
 
 private:
     Clock& clock_;
     int rate_;
-    bool active_ = false;
+    Renderer* renderer_ = nullptr;
     std::int64_t lastMs_ = 0;
     // Frame-milliseconds not yet handed out, so the count stays exact over long runs.
     std::int64_t remainder_ = 0;
+    std::vector<float> buffer_;
 };
 
-// The sound card through SDL, or null when no output can be opened.
-std::unique_ptr<AudioDevice> openSdlDevice();
+// The sound card through SDL, open only between start() and stop(). Without
+// a card it plays on silently at `clock`'s pace.
+std::unique_ptr<AudioDevice> openSdlDevice(Clock& clock);
 
 } // namespace platform::audio

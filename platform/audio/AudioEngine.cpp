@@ -16,14 +16,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::audio {
 
 namespace {
 
-// "Next clock turn": the shortest one-shot the clock runs.
-constexpr int kSoundFontDelayMs = 1;
 // Enough to tell a standard MIDI file from a RIFF-wrapped one.
 constexpr std::size_t kSniffBytes = 12;
 // Game tunes are a few kilobytes; anything this big is not one.
@@ -74,15 +73,20 @@ std::optional<std::vector<std::uint8_t>> readIfMidi(const std::string& path) {
 
 } // namespace
 
-// Loads the SoundFont on a one-shot clock timer, off the start-up path.
+// Loads the SoundFont in the background, once.
 class AudioEngine::SoundFontLoader {
 public:
-    SoundFontLoader(Clock& clock, std::string path)
-        : clock_(clock), path_(std::move(path)), slot_(std::make_shared<SoundFontSlot>()) {}
+    SoundFontLoader(std::string path, Background background)
+        : path_(std::move(path)), background_(std::move(background)),
+          slot_(std::make_shared<SoundFontSlot>()) {
+        if (!background_) {
+            background_ = [this](std::function<void()> job) { worker_ = std::thread(job); };
+        }
+    }
 
     ~SoundFontLoader() {
-        if (timer_) {
-            clock_.stop(*timer_);
+        if (worker_.joinable()) {
+            worker_.join();
         }
     }
 
@@ -94,41 +98,38 @@ public:
             return;
         }
         slot_->state = SoundFontSlot::State::Loading;
-        timer_ = clock_.start(kSoundFontDelayMs, [this] { loadNow(); });
+        background_([slot = slot_, path = path_] {
+            // A missing or broken font leaves the music silent, nothing more.
+            slot->font = SoundFont::load(path);
+            slot->state =
+                slot->font ? SoundFontSlot::State::Loaded : SoundFontSlot::State::Unavailable;
+        });
     }
 
     const std::shared_ptr<SoundFontSlot>& slot() const { return slot_; }
 
 private:
-    void loadNow() {
-        clock_.stop(*timer_);
-        timer_.reset();
-        // A missing or broken font leaves the music silent, nothing more.
-        slot_->font = SoundFont::load(path_);
-        slot_->state =
-            slot_->font ? SoundFontSlot::State::Loaded : SoundFontSlot::State::Unavailable;
-    }
-
-    Clock& clock_;
     std::string path_;
+    Background background_;
     std::shared_ptr<SoundFontSlot> slot_;
-    std::optional<TimerId> timer_;
+    std::thread worker_;
 };
 
 AudioEngine::AudioEngine(Clock& clock, std::unique_ptr<AudioDevice> device,
-                         std::string soundFontPath) {
+                         std::string soundFontPath, Background background) {
     silenceFluidSynth();
     if (!device) {
-        device = openSdlDevice();
-    }
-    if (!device) {
-        device = std::make_unique<SilentDevice>(clock);
+        device = openSdlDevice(clock);
     }
     mixer_ = std::make_unique<Mixer>(clock, std::move(device));
-    soundFont_ = std::make_unique<SoundFontLoader>(clock, std::move(soundFontPath));
+    soundFont_ = std::make_unique<SoundFontLoader>(std::move(soundFontPath), std::move(background));
 }
 
-AudioEngine::~AudioEngine() = default;
+AudioEngine::~AudioEngine() {
+    // Voices go quiet before the font's loader is waited for.
+    mixer_.reset();
+    soundFont_.reset();
+}
 
 std::unique_ptr<Voice> AudioEngine::open(const std::string& path) {
     const int rate = mixer_->sampleRate();

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioDevice.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,12 +30,17 @@ public:
     bool atEnd() const { return position() >= length(); }
 };
 
+// Runs a slow job away from the program's thread and returns at once.
+using Background = std::function<void(std::function<void()> job)>;
+
 // The mixer and its one output stream. Created once per program run.
 // Voices may outlive it: they then keep their position and stay silent.
 class AudioEngine {
 public:
-    // `device` null means: open the real output, or a silent one if there is none.
-    AudioEngine(Clock& clock, std::unique_ptr<AudioDevice> device, std::string soundFontPath);
+    // `device` null means: open the real output, or a silent one if there is
+    // none. `background` null means: a worker thread of the engine's own.
+    AudioEngine(Clock& clock, std::unique_ptr<AudioDevice> device, std::string soundFontPath,
+                Background background = nullptr);
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
@@ -44,9 +50,9 @@ public:
     // Opening a tune asks for the SoundFont as loadSoundFontSoon() does.
     std::unique_ptr<Voice> open(const std::string& path);
 
-    // Loads the SoundFont on the next clock turn rather than now, so the
-    // first window is not kept waiting; MIDI voices asked to play before
-    // then start as soon as it is loaded.
+    // Starts loading the SoundFont in the background, so the first window
+    // is not kept waiting; MIDI voices asked to play before it is in start
+    // as soon as it is.
     void loadSoundFontSoon();
 
     int sampleRate() const;

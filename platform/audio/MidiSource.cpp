@@ -2,6 +2,7 @@
 #include "platform/audio/Sources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace platform::audio {
@@ -11,6 +12,11 @@ namespace {
 constexpr int kChannels = 2;
 constexpr int kAllMidiChannels = -1;
 constexpr int kPitchBendShift = 7;
+// Below this (about -80 dBFS) a synth with no voice left has rung out; it
+// then stays silent without rendering until the next event.
+constexpr float kRungOut = 1e-4f;
+// A stretch this long tells a rung-out synth from a zero crossing.
+constexpr int kRungOutFrames = 64;
 
 // Plays a parsed song on its own synth. We sequence the events ourselves
 // rather than through fluid_player: the song's frames are then the voice's
@@ -52,6 +58,7 @@ private:
     std::int64_t cursor_ = 0;
     std::size_t next_ = 0; // first event not yet sent
     bool inStep_ = false;  // the synth's state matches cursor_
+    bool quiet_ = false;   // no voice and no tail: nothing to render
 };
 
 void MidiSource::render(float* stereo, int frames) {
@@ -77,9 +84,12 @@ void MidiSource::render(float* stereo, int frames) {
         const int count =
             static_cast<int>(std::min<std::int64_t>(frames - done, nextEvent - cursor_));
         float* out = stereo + done * kChannels;
-        if (fluid_synth_write_float(synth, count, out, 0, kChannels, out, 1, kChannels) !=
-            FLUID_OK) {
+        if (quiet_ || fluid_synth_write_float(synth, count, out, 0, kChannels, out, 1, kChannels) !=
+                          FLUID_OK) {
             std::fill_n(out, count * kChannels, 0.0f);
+        } else if (count >= kRungOutFrames && fluid_synth_get_active_voice_count(synth) == 0) {
+            quiet_ = std::all_of(out, out + count * kChannels,
+                                 [](float sample) { return std::fabs(sample) < kRungOut; });
         }
         done += count;
         cursor_ += count;
@@ -115,11 +125,14 @@ void MidiSource::chase() {
         }
     }
     inStep_ = true;
+    // Sounds off leaves nothing ringing.
+    quiet_ = true;
 }
 
 // The synth may refuse an event (no such preset, say); the song goes on.
 void MidiSource::send(const MidiEvent& event) {
     fluid_synth_t* synth = synth_->get();
+    quiet_ = false;
     const int channel = event.status & kChannelMask;
     switch (event.status & kKindMask) {
     case kNoteOff:

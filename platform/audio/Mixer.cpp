@@ -8,8 +8,7 @@ namespace platform::audio {
 
 namespace {
 
-constexpr int kPumpPeriodMs = 10;
-// Largest block rendered at once; a long pump loops over blocks.
+// Largest block rendered at once; a longer request loops over blocks.
 constexpr int kMixBlockFrames = 1024;
 constexpr int kChannels = 2;
 // Headroom so that all eight sounds at once stay below full scale (they
@@ -17,10 +16,14 @@ constexpr int kChannels = 2;
 // only the last resort.
 constexpr float kMasterGain = 0.75f;
 
+constexpr int kEpochShift = 48;
+constexpr std::uint64_t kStoppedBit = std::uint64_t{1} << 47;
+constexpr std::uint64_t kPositionMask = kStoppedBit - 1;
+
 } // namespace
 
 MixerVoice::MixerVoice(Mixer& mixer, std::unique_ptr<Source> source)
-    : mixer_(&mixer), source_(std::move(source)), length_(source_->length()) {
+    : mixer_(&mixer), playback_(new Playback(std::move(source))), length_(playback_->length) {
     mixer_->attach(this);
 }
 
@@ -30,64 +33,115 @@ MixerVoice::~MixerVoice() {
     }
 }
 
-void MixerVoice::play() {
-    if (playing_ || position_ >= length_ || mixer_ == nullptr) {
+void MixerVoice::sync() const {
+    if (!playing_ || playback_ == nullptr) {
         return;
     }
-    mixer_->start(this);
+    const std::uint64_t report = playback_->report.load(std::memory_order_acquire);
+    if (static_cast<std::uint16_t>(report >> kEpochShift) != epoch_) {
+        return; // the render side hasn't taken the last command yet
+    }
+    position_ = static_cast<std::int64_t>(report & kPositionMask);
+    playing_ = (report & kStoppedBit) == 0;
+}
+
+bool MixerVoice::playing() const {
+    sync();
+    return playing_;
+}
+
+std::int64_t MixerVoice::position() const {
+    sync();
+    return position_;
+}
+
+void MixerVoice::play() {
+    if (mixer_ == nullptr || playing() || position_ >= length_) {
+        return;
+    }
+    if (!prepared_) {
+        // The render side has never played this source, so it is ours to touch.
+        playback_->source->prepare();
+        prepared_ = true;
+    }
+    playing_ = true;
+    mixer_->post({Mixer::Command::Kind::Play, playback_, ++epoch_, position_});
+    mixer_->wake();
 }
 
 void MixerVoice::stop() {
-    if (!playing_) {
+    if (mixer_ == nullptr) {
+        playing_ = false;
         return;
     }
-    if (mixer_ != nullptr) {
-        mixer_->halt(this);
-    } else {
-        playing_ = false;
+    if (!playing()) {
+        return;
     }
+    mixer_->catchUp();
+    // Catching up may have played it to its end already.
+    if (playing()) {
+        playing_ = false;
+        mixer_->post({Mixer::Command::Kind::Stop, playback_, ++epoch_, position_});
+    }
+    mixer_->idleIfDrained();
 }
 
 void MixerVoice::seek(std::int64_t frame) {
     frame = std::clamp<std::int64_t>(frame, 0, length_);
-    if (playing_ && mixer_ != nullptr) {
+    if (mixer_ == nullptr) {
+        position_ = frame;
+        return;
+    }
+    if (playing()) {
         mixer_->catchUp();
+        sync();
     }
     position_ = frame;
-    source_->moveTo(frame);
-    if (playing_ && position_ >= length_) {
-        stop();
+    mixer_->post({Mixer::Command::Kind::Seek, playback_, ++epoch_, frame});
+    if (playing_ && frame >= length_) {
+        playing_ = false;
+        mixer_->idleIfDrained();
     }
 }
 
-int MixerVoice::render(float* stereo, int frames) {
-    if (!source_->ready()) {
-        return 0;
+bool Mixer::CommandQueue::push(const Command& command) {
+    const std::size_t tail = tail_.load(std::memory_order_relaxed);
+    if (tail - head_.load(std::memory_order_acquire) == kCapacity) {
+        return false;
     }
-    const int count = static_cast<int>(std::min<std::int64_t>(frames, length_ - position_));
-    if (count > 0) {
-        source_->render(stereo, count);
-        position_ += count;
+    slots_[tail % kCapacity] = command;
+    tail_.store(tail + 1, std::memory_order_release);
+    return true;
+}
+
+bool Mixer::CommandQueue::pop(Command& command) {
+    const std::size_t head = head_.load(std::memory_order_relaxed);
+    if (head == tail_.load(std::memory_order_acquire)) {
+        return false;
     }
-    if (position_ >= length_) {
-        playing_ = false;
-        source_->halt();
-    }
-    return count;
+    command = slots_[head % kCapacity];
+    head_.store(head + 1, std::memory_order_release);
+    return true;
 }
 
 Mixer::Mixer(Clock& clock, std::unique_ptr<AudioDevice> device)
-    : clock_(clock), device_(std::move(device)), mixBuffer_(kMixBlockFrames * kChannels),
-      voiceBuffer_(kMixBlockFrames * kChannels) {}
+    : clock_(clock), device_(std::move(device)), voiceBuffer_(kMixBlockFrames * kChannels) {}
 
 Mixer::~Mixer() {
-    if (timer_) {
+    if (running_) {
+        device_->stop();
         clock_.stop(*timer_);
-        device_->setActive(false);
+        running_ = false;
     }
+    // The render side is ours alone now.
+    applyPending();
+    playing_.clear();
     for (MixerVoice* voice : voices_) {
-        voice->mixer_ = nullptr;
+        voice->sync();
         voice->playing_ = false;
+        delete voice->playback_;
+        voice->playback_ = nullptr;
+        voice->mixer_ = nullptr;
     }
 }
 
@@ -101,82 +155,171 @@ void Mixer::attach(MixerVoice* voice) {
 
 void Mixer::detach(MixerVoice* voice) {
     std::erase(voices_, voice);
-    if (voice->playing_) {
-        removePlaying(voice);
-        idleIfDrained();
-    }
-}
-
-void Mixer::start(MixerVoice* voice) {
-    catchUp();
-    voice->playing_ = true;
-    playing_.push_back(voice);
-    if (!timer_) {
-        device_->setActive(true);
-        timer_ = clock_.start(kPumpPeriodMs, [this] { pump(); });
-        // Fill a real device's queue now rather than a period from now.
-        pump();
-    }
-}
-
-void Mixer::halt(MixerVoice* voice) {
-    catchUp();
-    // Catching up may have played it to its end already.
-    if (voice->playing_) {
-        voice->playing_ = false;
-        removePlaying(voice);
-        voice->source_->halt();
-    }
+    post({Command::Kind::Drop, voice->playback_, 0, 0});
     idleIfDrained();
+}
+
+void Mixer::post(const Command& command) {
+    if (!running_) {
+        apply(command);
+        return;
+    }
+    if (!commands_.push(command)) {
+        // The render side has stopped taking commands (a stalled card):
+        // take it over for a moment rather than wait on it.
+        device_->stop();
+        applyPending();
+        apply(command);
+        device_->start(*this);
+    }
+}
+
+void Mixer::wake() {
+    if (running_) {
+        return;
+    }
+    silentFrames_.store(0, std::memory_order_relaxed);
+    running_ = true;
+    device_->start(*this);
+    timer_ = clock_.start(device_->servicePeriodMs(), [this] { service(); });
 }
 
 void Mixer::catchUp() {
-    if (timer_) {
-        pump();
+    if (running_) {
+        device_->catchUp();
     }
 }
 
-void Mixer::pump() {
-    int wanted = playing_.empty() ? 0 : device_->framesWanted();
-    while (wanted > 0 && !playing_.empty()) {
-        const int frames = std::min(wanted, kMixBlockFrames);
-        mix(frames);
-        wanted -= frames;
-    }
+void Mixer::service() {
+    device_->catchUp();
     idleIfDrained();
 }
 
-void Mixer::mix(int frames) {
-    const int samples = frames * kChannels;
-    std::fill_n(mixBuffer_.begin(), samples, 0.0f);
-    for (std::size_t i = 0; i < playing_.size();) {
-        MixerVoice* voice = playing_[i];
-        const int rendered = voice->render(voiceBuffer_.data(), frames);
-        for (int s = 0; s < rendered * kChannels; ++s) {
-            mixBuffer_[s] += voiceBuffer_[s];
-        }
-        if (voice->playing_) {
-            ++i;
-        } else {
-            playing_.erase(playing_.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-    }
-    for (int s = 0; s < samples; ++s) {
-        mixBuffer_[s] = std::clamp(mixBuffer_[s] * kMasterGain, -1.0f, 1.0f);
-    }
-    device_->write(mixBuffer_.data(), frames);
-}
-
 void Mixer::idleIfDrained() {
-    if (timer_ && playing_.empty() && device_->framesPending() == 0) {
-        clock_.stop(*timer_);
-        timer_.reset();
-        device_->setActive(false);
+    if (!running_) {
+        return;
+    }
+    if (std::any_of(voices_.begin(), voices_.end(),
+                    [](const MixerVoice* voice) { return voice->playing(); })) {
+        return;
+    }
+    // What the card holds of the last sound plays out first.
+    if (silentFrames_.load(std::memory_order_acquire) < device_->latencyFrames()) {
+        return;
+    }
+    device_->stop();
+    clock_.stop(*timer_);
+    timer_.reset();
+    running_ = false;
+    applyPending();
+}
+
+void Mixer::render(float* stereo, int frames) {
+    applyPending();
+    std::fill_n(stereo, frames * kChannels, 0.0f);
+    if (playing_.empty()) {
+        silentFrames_.store(silentFrames_.load(std::memory_order_relaxed) + frames,
+                            std::memory_order_release);
+        return;
+    }
+    silentFrames_.store(0, std::memory_order_release);
+    for (int done = 0; done < frames && !playing_.empty();) {
+        const int block = std::min(frames - done, kMixBlockFrames);
+        float* out = stereo + done * kChannels;
+        for (std::size_t i = 0; i < playing_.size();) {
+            Playback& playback = *playing_[i];
+            if (!playback.source->ready()) {
+                ++i;
+                continue;
+            }
+            const int count = static_cast<int>(
+                std::min<std::int64_t>(block, playback.length - playback.position));
+            if (count > 0) {
+                playback.source->render(voiceBuffer_.data(), count);
+                playback.position += count;
+                for (int s = 0; s < count * kChannels; ++s) {
+                    out[s] += voiceBuffer_[s];
+                }
+            }
+            if (playback.position >= playback.length) {
+                playback.playing = false;
+                playback.source->halt();
+                playing_.erase(playing_.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+            report(playback);
+        }
+        done += block;
+    }
+    for (int s = 0; s < frames * kChannels; ++s) {
+        stereo[s] = std::clamp(stereo[s] * kMasterGain, -1.0f, 1.0f);
     }
 }
 
-void Mixer::removePlaying(MixerVoice* voice) {
-    std::erase(playing_, voice);
+void Mixer::applyPending() {
+    Command command;
+    while (commands_.pop(command)) {
+        apply(command);
+    }
+}
+
+void Mixer::apply(const Command& command) {
+    Playback& playback = *command.playback;
+    switch (command.kind) {
+    case Command::Kind::Play:
+        playback.epoch = command.epoch;
+        if (playback.position != command.position) {
+            playback.position = command.position;
+            playback.source->moveTo(command.position);
+        }
+        if (!playback.playing) {
+            playback.playing = true;
+            playing_.push_back(&playback);
+        }
+        break;
+    case Command::Kind::Stop:
+        playback.epoch = command.epoch;
+        if (playback.playing) {
+            remove(&playback);
+            playback.source->halt();
+        }
+        // Where the program saw it stop, which the card may have played a
+        // little beyond; it resumes from there.
+        if (playback.position != command.position) {
+            playback.position = command.position;
+            playback.source->moveTo(command.position);
+        }
+        break;
+    case Command::Kind::Seek:
+        playback.epoch = command.epoch;
+        playback.position = command.position;
+        playback.source->moveTo(command.position);
+        if (playback.playing && playback.position >= playback.length) {
+            remove(&playback);
+            playback.source->halt();
+        }
+        break;
+    case Command::Kind::Drop:
+        if (playback.playing) {
+            remove(&playback);
+        }
+        delete &playback;
+        return;
+    }
+    report(playback);
+}
+
+void Mixer::remove(Playback* playback) {
+    playback->playing = false;
+    std::erase(playing_, playback);
+}
+
+void Mixer::report(Playback& playback) {
+    playback.report.store(static_cast<std::uint64_t>(playback.epoch) << kEpochShift |
+                              (playback.playing ? 0 : kStoppedBit) |
+                              static_cast<std::uint64_t>(playback.position),
+                          std::memory_order_release);
 }
 
 } // namespace platform::audio

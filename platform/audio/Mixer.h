@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioEngine.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,13 +14,18 @@
 namespace platform::audio {
 
 // What a voice plays: decoded samples or a synthesised tune. The voice keeps
-// the position; the source only follows it.
+// the position; the source only follows it. Apart from prepare(), a source is
+// used only where the mixer renders.
 class Source {
 public:
     virtual ~Source() = default;
 
     // In frames of the output rate.
     virtual std::int64_t length() const = 0;
+
+    // Called on the program's thread before the source first plays: loads
+    // what only playing needs.
+    virtual void prepare() {}
 
     // False while the source can't start yet (the SoundFont is still loading);
     // the voice then waits at its position.
@@ -36,6 +44,24 @@ public:
 
 class Mixer;
 
+// The render side of a voice: owned by the mixer, touched only where it
+// renders. It reports its position back through one atomic word.
+struct Playback {
+    explicit Playback(std::unique_ptr<Source> s) : source(std::move(s)), length(source->length()) {}
+
+    std::unique_ptr<Source> source;
+    std::int64_t length;
+    std::int64_t position = 0;
+    bool playing = false;
+    std::uint16_t epoch = 0;
+    // The last command seen (16 bits), whether the voice has since played to
+    // its end (1 bit) and its position (47 bits, four thousand years of frames).
+    std::atomic<std::uint64_t> report{0};
+};
+
+// The program's side of a voice. Each change goes to the render side as a
+// command carrying the state the voice is to be in; until the render side
+// has taken it, the voice answers from that state.
 class MixerVoice final : public Voice {
 public:
     MixerVoice(Mixer& mixer, std::unique_ptr<Source> source);
@@ -46,59 +72,91 @@ public:
     void play() override;
     void stop() override;
     void seek(std::int64_t frame) override;
-    bool playing() const override { return playing_; }
-    std::int64_t position() const override { return position_; }
+    bool playing() const override;
+    std::int64_t position() const override;
     std::int64_t length() const override { return length_; }
 
 private:
     friend class Mixer;
 
-    // Mixer side: writes up to `frames` frames and returns how many; fewer at
-    // the end (then the voice has stopped itself), none while not ready.
-    int render(float* stereo, int frames);
+    // Takes in what the render side has reported since the last command.
+    void sync() const;
 
-    Mixer* mixer_; // null once the engine is gone
-    std::unique_ptr<Source> source_;
+    Mixer* mixer_;          // null once the engine is gone
+    Playback* playback_;    // owned by the mixer; null once the engine is gone
+    bool prepared_ = false; // the source has been prepared
     std::int64_t length_;
-    std::int64_t position_ = 0;
-    bool playing_ = false;
+    std::uint16_t epoch_ = 0;
+    mutable std::int64_t position_ = 0;
+    mutable bool playing_ = false;
 };
 
-// Sums the playing voices into the device. It pumps on a clock timer only
-// while something plays, so an idle game costs no audio work at all.
-class Mixer {
+// Sums the playing voices for the device, in the device's own time: the
+// program hands it commands through a lock-free queue and reads positions
+// back from atomics. The device runs only while something plays.
+class Mixer final : public Renderer {
 public:
     Mixer(Clock& clock, std::unique_ptr<AudioDevice> device);
     // Voices still alive turn inert: they keep their position and never sound.
-    ~Mixer();
+    ~Mixer() override;
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
     int sampleRate() const;
 
+    // Render side.
+    void render(float* stereo, int frames) override;
+
 private:
     friend class MixerVoice;
 
+    struct Command {
+        enum class Kind : std::uint8_t { Play, Stop, Seek, Drop };
+        Kind kind = Kind::Play;
+        Playback* playback = nullptr;
+        std::uint16_t epoch = 0;
+        std::int64_t position = 0;
+    };
+
+    // One producer (the program), one consumer (the render side).
+    class CommandQueue {
+    public:
+        bool push(const Command& command);
+        bool pop(Command& command);
+
+    private:
+        static constexpr std::size_t kCapacity = 256;
+        std::array<Command, kCapacity> slots_{};
+        std::atomic<std::size_t> head_{0}; // next to pop
+        std::atomic<std::size_t> tail_{0}; // next to push
+    };
+
+    // Program side.
     void attach(MixerVoice* voice);
     void detach(MixerVoice* voice);
-    void start(MixerVoice* voice);
-    void halt(MixerVoice* voice);
-    // Brings every playing voice up to the device's present before a change,
-    // so a voice starts, stops or jumps exactly when asked.
+    void post(const Command& command);
+    void wake();
     void catchUp();
-
-    void pump();
-    void mix(int frames);
+    void service();
     void idleIfDrained();
-    void removePlaying(MixerVoice* voice);
+
+    // Render side.
+    void apply(const Command& command);
+    void applyPending();
+    void remove(Playback* playback);
+    static void report(Playback& playback);
 
     Clock& clock_;
     std::unique_ptr<AudioDevice> device_;
-    std::vector<MixerVoice*> voices_;  // every live voice of this engine
-    std::vector<MixerVoice*> playing_; // those being rendered
-    std::optional<TimerId> timer_;     // set while the device is active
-    std::vector<float> mixBuffer_;
-    std::vector<float> voiceBuffer_;
+    std::vector<MixerVoice*> voices_; // every live voice of this engine
+    bool running_ = false;            // the device is started
+    std::optional<TimerId> timer_;    // set while running_
+    CommandQueue commands_;
+
+    std::vector<Playback*> playing_; // render side: those being rendered
+    std::vector<float> voiceBuffer_; // render side
+    // Frames rendered with nothing playing since the last sound.
+    std::atomic<std::int64_t> silentFrames_{0};
 };
 
 } // namespace platform::audio

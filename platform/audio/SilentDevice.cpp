@@ -9,14 +9,30 @@ namespace platform::audio {
 namespace {
 
 constexpr std::int64_t kMsPerSecond = 1000;
+// Pull period: the sound card's buffer would be about this long.
+constexpr int kPullPeriodMs = 10;
+// Largest block pulled at once; a long catch-up loops over blocks.
+constexpr int kPullBlockFrames = 1024;
+constexpr int kChannels = 2;
 
 } // namespace
 
-SilentDevice::SilentDevice(Clock& clock, int sampleRate) : clock_(clock), rate_(sampleRate) {}
+SilentDevice::SilentDevice(Clock& clock, int sampleRate)
+    : clock_(clock), rate_(sampleRate), buffer_(kPullBlockFrames * kChannels) {}
 
-int SilentDevice::framesWanted() {
-    if (!active_) {
-        return 0;
+void SilentDevice::start(Renderer& renderer) {
+    renderer_ = &renderer;
+    lastMs_ = clock_.now();
+    remainder_ = 0;
+}
+
+int SilentDevice::servicePeriodMs() const {
+    return kPullPeriodMs;
+}
+
+void SilentDevice::catchUp() {
+    if (renderer_ == nullptr) {
+        return;
     }
     const std::int64_t now = clock_.now();
     const std::int64_t elapsedMs = std::max<std::int64_t>(0, now - lastMs_);
@@ -24,16 +40,14 @@ int SilentDevice::framesWanted() {
     const std::int64_t scaled = elapsedMs * rate_ + remainder_;
     remainder_ = scaled % kMsPerSecond;
     // Only a clock jump of half a day could exceed this; the excess is dropped.
-    return static_cast<int>(
-        std::min<std::int64_t>(scaled / kMsPerSecond, std::numeric_limits<int>::max()));
-}
-
-void SilentDevice::setActive(bool active) {
-    if (active && !active_) {
-        lastMs_ = clock_.now();
-        remainder_ = 0;
+    std::int64_t due =
+        std::min<std::int64_t>(scaled / kMsPerSecond, std::numeric_limits<int>::max());
+    while (due > 0 && renderer_ != nullptr) {
+        const int frames = static_cast<int>(std::min<std::int64_t>(due, kPullBlockFrames));
+        renderer_->render(buffer_.data(), frames);
+        heard(buffer_.data(), frames);
+        due -= frames;
     }
-    active_ = active;
 }
 
 } // namespace platform::audio

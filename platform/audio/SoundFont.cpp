@@ -1,6 +1,7 @@
 #include "platform/audio/SoundFont.h"
 
 #include <map>
+#include <mutex>
 
 namespace platform::audio {
 
@@ -36,6 +37,9 @@ void silenceFluidSynth() {
 }
 
 std::shared_ptr<const SoundFont> SoundFont::load(const std::string& path) {
+    // Engines may load from their own threads.
+    static std::mutex loading;
+    const std::scoped_lock lock(loading);
     auto& fonts = loadedFonts();
     if (const auto found = fonts.find(path); found != fonts.end()) {
         return found->second;
@@ -90,7 +94,7 @@ std::unique_ptr<MidiSynth> MidiSynth::create(std::shared_ptr<const SoundFont> fo
     }
     fluid_settings_t* settings = made->settings_;
     fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
-    // Everything runs on the program's one thread.
+    // Only the mixer's render side ever calls it.
     fluid_settings_setint(settings, "synth.threadsafe-api", 0);
     fluid_settings_setint(settings, "synth.polyphony", kMidiPolyphony);
     fluid_settings_setnum(settings, "synth.gain", kMidiGain);

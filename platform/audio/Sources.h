@@ -3,6 +3,7 @@
 #include "platform/audio/MidiFile.h"
 #include "platform/audio/Mixer.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -10,16 +11,18 @@ namespace platform::audio {
 
 class SoundFont;
 
-// Where the engine's SoundFont stands. Shared by the engine and its MIDI
-// voices, so a voice outliving the engine still finds it.
+// Where the engine's SoundFont stands. Shared by the engine, the thread that
+// loads the font and the MIDI voices, so a voice outliving the engine still
+// finds it.
 struct SoundFontSlot {
     enum class State { NotRequested, Loading, Loaded, Unavailable };
-    State state = State::NotRequested;
-    std::shared_ptr<const SoundFont> font; // set when Loaded
+    std::atomic<State> state = State::NotRequested;
+    std::shared_ptr<const SoundFont> font; // set before state turns Loaded
 };
 
-// Decodes the whole file now, as stereo at `outputRate`. Throws SoundOpenError
-// with libsndfile's message.
+// Reads and checks the file's header now; decodes it, as stereo at
+// `outputRate`, when it is first prepared to play. Throws SoundOpenError with
+// libsndfile's message.
 std::unique_ptr<Source> openWave(const std::string& path, int outputRate);
 
 // Waits while the font is loading; without a font it plays silence at the

@@ -13,12 +13,28 @@ namespace {
 constexpr int kChannels = 2;
 constexpr sf_count_t kReadBlockFrames = 4096;
 
+// Frames at `toRate` that `frames` at `fromRate` become.
+std::int64_t framesAt(std::int64_t frames, int fromRate, int toRate) {
+    return static_cast<std::int64_t>(std::llround(static_cast<double>(frames) * toRate / fromRate));
+}
+
+std::vector<float> decode(const std::string& path, int outputRate);
+
 class WaveSource final : public Source {
 public:
-    explicit WaveSource(std::vector<float> stereo) : samples_(std::move(stereo)) {}
+    WaveSource(std::string path, std::int64_t length, int outputRate)
+        : path_(std::move(path)), length_(length), rate_(outputRate) {}
 
-    std::int64_t length() const override {
-        return static_cast<std::int64_t>(samples_.size() / kChannels);
+    std::int64_t length() const override { return length_; }
+
+    void prepare() override {
+        if (!decoded_) {
+            decoded_ = true;
+            samples_ = decode(path_, rate_);
+            // The header promised length_ frames: a file that holds fewer
+            // ends in silence, one that holds more is cut there.
+            samples_.resize(static_cast<std::size_t>(length_ * kChannels), 0.0f);
+        }
     }
 
     void render(float* stereo, int frames) override {
@@ -30,7 +46,11 @@ public:
     void moveTo(std::int64_t frame) override { cursor_ = frame; }
 
 private:
-    std::vector<float> samples_;
+    std::string path_;
+    std::int64_t length_;
+    int rate_;
+    bool decoded_ = false;
+    std::vector<float> samples_; // decoded at the first prepare()
     std::int64_t cursor_ = 0;
 };
 
@@ -82,8 +102,7 @@ std::vector<float> resample(std::vector<float> in, int fromRate, int toRate) {
     if (fromRate == toRate || inFrames == 0) {
         return in;
     }
-    const auto outFrames =
-        static_cast<std::int64_t>(std::llround(static_cast<double>(inFrames) * toRate / fromRate));
+    const auto outFrames = framesAt(inFrames, fromRate, toRate);
     std::vector<float> out(static_cast<std::size_t>(outFrames * kChannels));
     const double step = static_cast<double>(fromRate) / toRate;
     for (std::int64_t i = 0; i < outFrames; ++i) {
@@ -100,6 +119,16 @@ std::vector<float> resample(std::vector<float> in, int fromRate, int toRate) {
     return out;
 }
 
+std::vector<float> decode(const std::string& path, int outputRate) {
+    try {
+        SndFile file(path);
+        return resample(readStereo(file), file.info().samplerate, outputRate);
+    } catch (const SoundOpenError&) {
+        // Gone since it was checked: it plays as silence.
+        return {};
+    }
+}
+
 } // namespace
 
 std::unique_ptr<Source> openWave(const std::string& path, int outputRate) {
@@ -107,8 +136,9 @@ std::unique_ptr<Source> openWave(const std::string& path, int outputRate) {
     if (file.info().channels < 1 || file.info().samplerate < 1) {
         throw SoundOpenError(sf_error_number(SF_ERR_MALFORMED_FILE));
     }
-    return std::make_unique<WaveSource>(
-        resample(readStereo(file), file.info().samplerate, outputRate));
+    const std::int64_t frames = std::max<sf_count_t>(file.info().frames, 0);
+    return std::make_unique<WaveSource>(path, framesAt(frames, file.info().samplerate, outputRate),
+                                        outputRate);
 }
 
 } // namespace platform::audio
