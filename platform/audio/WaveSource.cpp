@@ -1,9 +1,11 @@
 #include "platform/Errors.h"
+#include "platform/Limits.h"
 #include "platform/audio/Sources.h"
 
 #include <algorithm>
 #include <cmath>
 #include <sndfile.h>
+#include <string>
 #include <vector>
 
 namespace platform::audio {
@@ -100,13 +102,30 @@ std::vector<float> resample(std::vector<float> in, int fromRate, int toRate) {
     return out;
 }
 
+// Judged on the header alone, before a single frame is decoded: what it
+// declares fixes what decoding will cost, whenever that happens.
+void checkLimits(const SF_INFO& info) {
+    if (info.channels < 1 || info.samplerate < 1) {
+        throw SoundOpenError(sf_error_number(SF_ERR_MALFORMED_FILE));
+    }
+    if (info.channels > limits::kMaxWaveChannels) {
+        throw SoundOpenError("Too many channels specified.");
+    }
+    if (info.samplerate < limits::kMinWaveRate || info.samplerate > limits::kMaxWaveRate) {
+        throw SoundOpenError("Unsupported sample rate : " + std::to_string(info.samplerate) +
+                             " Hz.");
+    }
+    if (info.frames < 0 || info.frames > sf_count_t{limits::kMaxWaveSeconds} * info.samplerate) {
+        throw SoundOpenError("Sound is longer than " + std::to_string(limits::kMaxWaveSeconds) +
+                             " seconds.");
+    }
+}
+
 } // namespace
 
 std::unique_ptr<Source> openWave(const std::string& path, int outputRate) {
     SndFile file(path);
-    if (file.info().channels < 1 || file.info().samplerate < 1) {
-        throw SoundOpenError(sf_error_number(SF_ERR_MALFORMED_FILE));
-    }
+    checkLimits(file.info());
     return std::make_unique<WaveSource>(
         resample(readStereo(file), file.info().samplerate, outputRate));
 }
