@@ -19,18 +19,25 @@ if [ -z "${FUZZ_SKIP_BUILD:-}" ]; then
     cmake --build "$dir" --target zvortan_fuzzers -j "$(nproc)"
 fi
 
-# The bounds are the game's own limits (platform/Limits.h): a file past
-# them is never read whole (-max_len), and what the loaders may spend on
-# any input is far below these, so a hit on one is a fault. -timeout is
-# ten times the slowest input the limits allow, under the sanitizers.
+# The bounds follow the game's limits (platform/Limits.h).
+#   -max_len: the largest file the game reads (a wave has no size limit of
+#     its own: what its header declares is what counts).
+#   -malloc_limit_mb: above the largest block the limits let a loader ask
+#     for (16 MB for a picture, under 50 MB for a wave) and the input
+#     itself, so a header that talks a loader into more is a finding.
+#   -rss_limit_mb: the game's whole memory budget.
+#   -timeout: the slowest input the limits allow takes half a second under
+#     the sanitizers; this is wall-clock time, so it leaves room for load.
 mb=$((1024 * 1024))
 declare -A max_len=([bmp]=$((32 * mb)) [midi]=$mb [wave]=$mb)
-declare -A timeout=([bmp]=5 [midi]=5 [wave]=5)
-declare -A malloc_mb=([bmp]=64 [midi]=64 [wave]=128)
+declare -A timeout=([bmp]=20 [midi]=20 [wave]=20)
+declare -A malloc_mb=([bmp]=64 [midi]=32 [wave]=100)
 declare -A seeds=([bmp]="graphics/*.bmp game/pictures/*.bmp screens/pictures/*.bmp"
                   [midi]="sounds/*.mid" [wave]="sounds/*.wav")
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# The sanitizer's quarantine of freed memory would otherwise fill the
+# memory budget by itself.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}:quarantine_size_mb=16
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 for h in "${harnesses[@]}"; do

@@ -11,6 +11,7 @@ packages=(
     googletest libgtest-dev libgmock-dev
     xvfb xauth xdotool x11-utils imagemagick
     appstream desktop-file-utils dpkg-dev file
+    clang libclang-rt-14-dev
 )
 
 missing=()
