@@ -45,12 +45,16 @@ for h in "${harnesses[@]}"; do
     mkdir -p "$seed" "$dir/corpus/$h" "$dir/findings"
     # shellcheck disable=SC2086
     for f in ${seeds[$h]}; do cp "$f" "$seed/${f//\//_}"; done
+    # A wave's first few kilobytes are a whole sound too, and far quicker to try.
+    if [ "$h" = wave ]; then
+        for f in ${seeds[$h]}; do head -c 4096 "$f" >"$seed/short_${f//\//_}"; done
+    fi
     echo "== fuzz_$h for ${seconds}s"
     # Progress lines are left out; the final statistics say what was done.
     if ! "$dir/fuzz/fuzz_$h" -max_total_time="$seconds" -max_len="${max_len[$h]}" \
         -timeout="${timeout[$h]}" -rss_limit_mb=300 -malloc_limit_mb="${malloc_mb[$h]}" \
         -artifact_prefix="$dir/findings/$h-" -print_final_stats=1 \
-        "$dir/corpus/$h" "$seed" 2>&1 | grep -Ev '^#[0-9]|NEW_FUNC'; then
+        "$dir/corpus/$h" "$seed" 2>&1 | grep -Ev '^#[0-9]|NEW_FUNC|^"|^######'; then
         status=1
     fi
 done
