@@ -14,11 +14,12 @@
 // second and a few tens of megabytes.
 namespace platform::limits {
 
-// Pictures. 4096 is ten screens across; four million pixels (2048 x 2048)
-// decode to 16 MB, 48 MB with the two copies the screens draw from, and in
-// tens of milliseconds, which matters as enemy pictures load at every pass.
+// Pictures. 4096 is ten screens across, for a long strip; a million pixels
+// (1024 x 1024, sixteen titles) decode to 4 MB, 12 MB with the two copies
+// the screens draw from, in a few tens of milliseconds: enemy pictures load
+// at every pass, so a bigger one would stall the race.
 constexpr int kMaxPictureSide = 4096;
-constexpr std::int64_t kMaxPicturePixels = std::int64_t{2048} * 2048;
+constexpr std::int64_t kMaxPicturePixels = std::int64_t{1024} * 1024;
 // Room for the largest picture stored uncompressed at 32 bits, twice over.
 constexpr std::int64_t kMaxPictureFileBytes = kMaxPicturePixels * 4 * 2;
 

@@ -20,18 +20,19 @@ if [ -z "${FUZZ_SKIP_BUILD:-}" ]; then
 fi
 
 # The bounds follow the game's limits (platform/Limits.h).
-#   -max_len: the largest file the game reads (a wave has no size limit of
-#     its own: what its header declares is what counts).
+#   -max_len: the largest file the game reads; a wave has no size limit of
+#     its own (what its header declares is what counts), and its first
+#     64 KB reach all of our code while keeping each try quick.
 #   -malloc_limit_mb: above the largest block the limits let a loader ask
-#     for (16 MB for a picture, under 50 MB for a wave) and the input
+#     for (4 MB for a picture, under 50 MB for a wave) and the input
 #     itself, so a header that talks a loader into more is a finding.
 #   -rss_limit_mb: the game's whole memory budget.
 #   -timeout: the slowest input the limits allow takes half a second under
 #     the sanitizers; this is wall-clock time, so it leaves room for load.
 mb=$((1024 * 1024))
-declare -A max_len=([bmp]=$((32 * mb)) [midi]=$mb [wave]=$mb)
+declare -A max_len=([bmp]=$((8 * mb)) [midi]=$mb [wave]=$((64 * 1024)))
 declare -A timeout=([bmp]=20 [midi]=20 [wave]=20)
-declare -A malloc_mb=([bmp]=64 [midi]=32 [wave]=100)
+declare -A malloc_mb=([bmp]=32 [midi]=32 [wave]=100)
 declare -A seeds=([bmp]="graphics/*.bmp game/pictures/*.bmp screens/pictures/*.bmp"
                   [midi]="sounds/*.mid" [wave]="sounds/*.wav")
 
@@ -45,10 +46,6 @@ for h in "${harnesses[@]}"; do
     mkdir -p "$seed" "$dir/corpus/$h" "$dir/findings"
     # shellcheck disable=SC2086
     for f in ${seeds[$h]}; do cp "$f" "$seed/${f//\//_}"; done
-    # A wave's first few kilobytes are a whole sound too, and far quicker to try.
-    if [ "$h" = wave ]; then
-        for f in ${seeds[$h]}; do head -c 4096 "$f" >"$seed/short_${f//\//_}"; done
-    fi
     echo "== fuzz_$h for ${seconds}s"
     # Progress lines are left out; the final statistics say what was done.
     if ! "$dir/fuzz/fuzz_$h" -max_total_time="$seconds" -max_len="${max_len[$h]}" \
