@@ -21,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -228,6 +229,10 @@ struct HostileSound {
     std::string content;
     std::string says;
 };
+
+void PrintTo(const HostileSound& c, std::ostream* os) {
+    *os << c.name;
+}
 
 } // namespace
 
