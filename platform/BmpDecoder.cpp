@@ -249,8 +249,8 @@ void decodeRow(Bytes line, int bitCount, const Palette& palette, const Masks& ma
 
 // RLE rows run bottom-up. The cursor may sit just past the last column or
 // row, but any pixel written outside the bitmap means a corrupt stream.
-// Every sound command paints or moves past at least one pixel or ends a
-// row, so a stream with more commands than that is padding for nothing: the
+// Every command of a well-made stream paints or moves past a pixel or ends
+// a row, so a stream with more commands than that is padding for nothing: the
 // work stays bounded by the picture's size, whatever the file's.
 void decodeRle(Bytes data, bool fourBit, const Palette& palette, DecodedBitmap& out) {
     const std::int64_t width = out.width;
