@@ -13,6 +13,9 @@
 #include "screens/Unit8.h"
 #include "screens/Unit9.h"
 
+#include <exception>
+#include <new>
+
 namespace app {
 
 bool createScreens(platform::Application& app, platform::ErrorReporter& reporter) {
@@ -26,8 +29,16 @@ bool createScreens(platform::Application& app, platform::ErrorReporter& reporter
         app.CreateForm(Form7);
         app.CreateForm(Form8);
         app.CreateForm(Form9);
-    } catch (const platform::SoundOpenError& e) {
+    } catch (const std::bad_alloc&) {
+        reporter.showFatal(platform::kFatalErrorTitle, "Out of memory.");
+        return false;
+    } catch (const std::exception& e) {
+        // A sound that won't open, a picture that won't load, or anything
+        // else: the game can't start without all its screens.
         reporter.showFatal(platform::kFatalErrorTitle, e.what());
+        return false;
+    } catch (...) {
+        reporter.showFatal(platform::kFatalErrorTitle, "Unexpected error.");
         return false;
     }
     return true;

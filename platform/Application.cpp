@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 
 #include <cctype>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <utility>
 
 namespace platform {
@@ -108,6 +110,16 @@ void Application::dispatch(const std::function<void()>& handler, bool fromTimer)
             handler();
         } catch (const HandlerError& e) {
             report(e.what(), fromTimer);
+        } catch (const std::bad_alloc&) {
+            report("Out of memory", fromTimer);
+        } catch (const std::exception& e) {
+            // Whatever else stops a handler is told too, and the game goes on.
+            std::string text = e.what();
+            while (!text.empty() && text.back() == '.')
+                text.pop_back();
+            report(text.empty() ? "Unexpected error" : text, fromTimer);
+        } catch (...) {
+            report("Unexpected error", fromTimer);
         }
     }
     if (running_ == 0)

@@ -249,12 +249,16 @@ void decodeRow(Bytes line, int bitCount, const Palette& palette, const Masks& ma
 
 // RLE rows run bottom-up. The cursor may sit just past the last column or
 // row, but any pixel written outside the bitmap means a corrupt stream.
+// Every command of a well-made stream paints or moves past a pixel or ends
+// a row, so a stream with more commands than that is padding for nothing: the
+// work stays bounded by the picture's size, whatever the file's.
 void decodeRle(Bytes data, bool fourBit, const Palette& palette, DecodedBitmap& out) {
     const std::int64_t width = out.width;
     const std::int64_t height = out.height;
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::size_t pos = 0;
+    std::int64_t commandsLeft = (width + 1) * (height + 1);
 
     auto put = [&](std::uint8_t index) {
         if (x >= width || y >= height) {
@@ -273,6 +277,9 @@ void decodeRle(Bytes data, bool fourBit, const Palette& palette, DecodedBitmap& 
     for (;;) {
         if (pos == data.size() && y >= height) {
             return; // some writers stop after the last end-of-line
+        }
+        if (--commandsLeft < 0) {
+            fail();
         }
         require(data, pos, 2);
         const std::uint8_t count = data[pos];
@@ -332,8 +339,8 @@ DecodedBitmap decodeBmp(std::span<const std::uint8_t> bytes) {
 
     const bool topDown = h.height < 0;
     const std::int64_t height = topDown ? -h.height : h.height;
-    if (h.width <= 0 || height == 0 || h.width > kMaxBitmapSide || height > kMaxBitmapSide ||
-        h.width * height > kMaxBitmapPixels) {
+    if (h.width <= 0 || height == 0 || h.width > limits::kMaxPictureSide ||
+        height > limits::kMaxPictureSide || h.width * height > limits::kMaxPicturePixels) {
         fail();
     }
     if (h.planes != 1 || !supportedFormat(h)) {

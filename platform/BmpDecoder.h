@@ -1,14 +1,12 @@
 #pragma once
 
+#include "platform/Limits.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace platform {
-
-// Anything bigger is a corrupt header, not a picture we would ever ship.
-constexpr int kMaxBitmapSide = 16384;
-constexpr std::int64_t kMaxBitmapPixels = std::int64_t{64} * 1024 * 1024;
 
 struct DecodedBitmap {
     int width = 0;
@@ -18,7 +16,8 @@ struct DecodedBitmap {
 
 // Decodes a whole .bmp file held in memory. Palette indices past a short
 // palette read as black; pixels an RLE stream skips keep palette colour 0.
-// Throws InvalidGraphic for anything it cannot decode completely.
+// Throws InvalidGraphic for anything it cannot decode completely, and for a
+// size past limits::kMaxPictureSide or kMaxPicturePixels, before allocating.
 DecodedBitmap decodeBmp(std::span<const std::uint8_t> bytes);
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/Controls.h"
 #include "platform/Errors.h"
 #include "platform/Form.h"
+#include "platform/Limits.h"
 
 #include <cstdint>
 #include <fstream>
@@ -12,13 +13,6 @@
 #include <vector>
 
 namespace platform {
-
-namespace {
-
-// No picture of ours comes near this; a bigger file is not worth reading.
-constexpr std::uintmax_t kMaxPictureFileBytes = 256u * 1024 * 1024;
-
-} // namespace
 
 int Picture::Width() const {
     return bitmap_ ? bitmap_->opaque().width() : 0;
@@ -34,7 +28,7 @@ void Picture::LoadFromFile(const std::string& path) {
         throw FileOpenError(full);
     in.seekg(0, std::ios::end);
     const auto size = static_cast<std::uintmax_t>(std::max<std::streamoff>(in.tellg(), 0));
-    if (!in || size > kMaxPictureFileBytes)
+    if (!in || size > std::uintmax_t(limits::kMaxPictureFileBytes))
         throw InvalidGraphic();
     in.seekg(0);
     std::vector<std::uint8_t> bytes(size);

@@ -3,6 +3,7 @@
 #include "ManualClock.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/Limits.h"
 #include "platform/audio/AudioDevice.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 namespace {
 
 using platform::SoundOpenError;
+namespace limits = platform::limits;
 using platform::TimerId;
 using platform::audio::AudioDevice;
 using platform::audio::AudioEngine;
@@ -258,6 +260,46 @@ protected:
     std::vector<std::unique_ptr<Voice>> voices_;
 };
 
+// An 8-bit PCM wave as any tool might write it, at whatever rate its header names.
+Bytes pcm8Wave(std::uint32_t rate, std::uint16_t channels, std::size_t frames) {
+    const auto le = [](Bytes& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+    };
+    const std::uint32_t data = static_cast<std::uint32_t>(frames * channels);
+    Bytes out{'R', 'I', 'F', 'F'};
+    le(out, 36 + data + (data & 1), 4);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    le(out, 16, 4);
+    le(out, 1, 2); // PCM
+    le(out, channels, 2);
+    le(out, rate, 4);
+    le(out, rate * channels, 4); // bytes a second
+    le(out, channels, 2);        // bytes a frame
+    le(out, 8, 2);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    le(out, data, 4);
+    out.insert(out.end(), data + (data & 1), 0x80);
+    return out;
+}
+
+// One track of `events` program changes at tick 0, two bytes each through
+// running status, closed by an end marker one quarter later.
+Bytes busyTune(std::size_t events) {
+    Track track;
+    track.at(0, {0xC0, kOrgan});
+    Bytes body;
+    body.reserve(2 * events);
+    for (std::size_t i = 1; i < events; ++i) {
+        body.insert(body.end(), {0x00, kOrgan});
+    }
+    track.raw(std::move(body));
+    return smf({track.end(kDivision)});
+}
+
+constexpr std::size_t kKiB = 1024;
+
 struct BadFile {
     std::string name;
     std::string fileName;
@@ -295,6 +337,37 @@ std::vector<BadFile> badFiles() {
          "MIDI file is corrupt"},
         {"MidiMetaPastTrackEnd", "bad.mid", smf({Track().raw({0x00, 0xFF, 0x01, 0x40, 'x'})}),
          "MIDI file is corrupt"},
+
+        // Past the limits: as broken as any other file, however valid.
+        {"WaveAtOneHertz10KB", "intro1.wav", pcm8Wave(1, 2, 5 * kKiB),
+         "Unsupported sample rate : 1 Hz."},
+        {"WaveAtOneHertz100KB", "intro1.wav", pcm8Wave(1, 2, 50 * kKiB),
+         "Unsupported sample rate : 1 Hz."},
+        {"WaveRateJustBelowRange", "low.wav", pcm8Wave(limits::kMinWaveRate - 1, 1, 100),
+         "Unsupported sample rate : 3999 Hz."},
+        {"WaveRateJustAboveRange", "high.wav", pcm8Wave(limits::kMaxWaveRate + 1, 1, 100),
+         "Unsupported sample rate : 192001 Hz."},
+        {"WaveOneFrameTooLong", "long.wav",
+         pcm8Wave(limits::kMinWaveRate, 1, limits::kMinWaveRate * limits::kMaxWaveSeconds + 1),
+         "Sound is longer than 30 seconds."},
+        {"WaveWithTooManyChannels", "wide.wav", pcm8Wave(kRate, limits::kMaxWaveChannels + 1, 10),
+         "Too many channels specified."},
+        {"MidiFourMillionEvents", "music.mid", busyTune(4'000'000), "MIDI file is too long"},
+        {"MidiOneEventTooMany", "busy.mid", busyTune(limits::kMaxMidiEvents),
+         "MIDI file is too long"},
+        {"MidiOverAnHour", "long.mid",
+         // 7200 quarters at the default 120 bpm is the hour; one more is too long.
+         smf({Track().at(0, noteOn(60)).at(7201 * kDivision, noteOff(60)).end()}),
+         "MIDI file is too long"},
+        {"MidiFileTooBig", "big.mid",
+         [] {
+             Bytes song = chordTune(0, 1);
+             song.insert(song.end(), {'J', 'u', 'n', 'k'});
+             putBe(song, limits::kMaxMidiFileBytes, 4);
+             song.resize(song.size() + limits::kMaxMidiFileBytes, 0);
+             return song;
+         }(),
+         "MIDI file is too long"},
     };
 }
 
@@ -374,6 +447,9 @@ std::vector<MidiLengthCase> midiLengths() {
         {"RunningStatusSysexAndMeta", busyTrack, kQuarterFrames},
         {"RiffWrapped", riffWrapped(chordTune(1, 2)), 3 * kQuarterFrames},
         {"EmptySong", smf({Track().end()}), 0},
+        {"AsManyEventsAsAllowed", busyTune(limits::kMaxMidiEvents - 1), kQuarterFrames},
+        {"AnHourLong", smf({Track().at(0, noteOn(60)).at(7200 * kDivision, noteOff(60)).end()}),
+         std::int64_t{3600} * kRate},
     };
 }
 
@@ -422,7 +498,15 @@ INSTANTIATE_TEST_SUITE_P(
         WaveLengthCase{"Stereo8Bit11025", {11025, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_U8}, 1000, 4000},
         WaveLengthCase{"StereoFloat48000", {48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT}, 4800, 4410},
         WaveLengthCase{
-            "MonoAtOutputRate", {kRate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16}, 1234, 1234}),
+            "MonoAtOutputRate", {kRate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16}, 1234, 1234},
+        // The limits themselves are allowed.
+        WaveLengthCase{"LowestRate", {4000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8}, 400, 4410},
+        WaveLengthCase{"HighestRate", {192000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16}, 1920, 441},
+        WaveLengthCase{"LongestAtLowestRate",
+                       {4000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
+                       4000 * 30,
+                       kRate * 30},
+        WaveLengthCase{"MostChannels", {kRate, 8, SF_FORMAT_WAV | SF_FORMAT_PCM_16}, 100, 100}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(AudioEngineTest, SumsVoicesKeepingChannelsApart) {

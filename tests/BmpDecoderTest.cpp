@@ -529,8 +529,37 @@ Bytes oneBitFile(int width, int height) {
     return writeBmp(p);
 }
 
+// A one-colour run-length picture of any declared size, in 60 bytes.
+Bytes sixtyByteRle(bool fourBit, int width, int height) {
+    BmpParts p;
+    p.width = width;
+    p.height = height;
+    p.bitCount = fourBit ? 4 : 8;
+    p.compression = fourBit ? kRle4 : kRle8;
+    p.palette = {kRed};
+    p.coloursUsed = 1;
+    p.pixels = {0x00, 0x01};
+    return writeBmp(p);
+}
+
+TEST(BmpDecoder, SixtyByteRunLengthPicturesUpToTheLimitsDecode) {
+    constexpr int kSide = platform::limits::kMaxPictureSide;
+    constexpr auto kPixels = platform::limits::kMaxPicturePixels;
+    for (const bool fourBit : {false, true}) {
+        for (const auto& [width, height] : {std::pair{kSide, 1}, std::pair{1, kSide},
+                                            std::pair{kSide, static_cast<int>(kPixels / kSide)}}) {
+            const Bytes file = sixtyByteRle(fourBit, width, height);
+            ASSERT_EQ(file.size(), 60u);
+            const platform::DecodedBitmap decoded = decodeBmp(file);
+            EXPECT_EQ(decoded.width, width);
+            EXPECT_EQ(decoded.height, height);
+            EXPECT_EQ(decoded.pixels.size(), static_cast<std::size_t>(width) * height);
+        }
+    }
+}
+
 TEST(BmpDecoder, LargestSideIsAccepted) {
-    constexpr int kSide = platform::kMaxBitmapSide;
+    constexpr int kSide = platform::limits::kMaxPictureSide;
     for (const auto& [width, height] :
          {std::pair{kSide, 1}, std::pair{1, kSide}, std::pair{1, -kSide}}) {
         const platform::DecodedBitmap decoded = decodeBmp(oneBitFile(width, height));
@@ -581,7 +610,7 @@ std::vector<InvalidCase> invalidCases() {
     const auto rle8 = [](int width, int height, Bytes stream) {
         return rleFile(false, width, height, std::move(stream));
     };
-    constexpr int kTooLong = platform::kMaxBitmapSide + 1;
+    constexpr int kTooLong = platform::limits::kMaxPictureSide + 1;
 
     return {
         {"Empty", {}},
@@ -601,8 +630,9 @@ std::vector<InvalidCase> invalidCases() {
          with32(with32(rgb24, kWidthField, 0x7FFFFFFF), kHeightField, 0x7FFFFFFF)},
         // RLE needs no pixel bytes, so only the limit stops the allocation.
         {"TooManyPixelsInTotal",
-         rle8(platform::kMaxBitmapSide,
-              static_cast<int>(platform::kMaxBitmapPixels / platform::kMaxBitmapSide + 1),
+         rle8(platform::limits::kMaxPictureSide,
+              static_cast<int>(
+                  platform::limits::kMaxPicturePixels / platform::limits::kMaxPictureSide + 1),
               {0x00, 0x01})},
         {"TwoPlanes", with16(rgb24, kPlanesField, 2)},
         {"ZeroBitCount", with16(rgb24, kBitCountField, 0)},
@@ -654,6 +684,22 @@ std::vector<InvalidCase> invalidCases() {
         {"RleEndsBeforeLastRow", rle8(3, 2, {0x03, 1, 0x00, 0x00})},
         {"RleNoData", rle8(3, 2, {})},
         {"RleFourBitRunPastRowEnd", rleFile(true, 3, 1, {0x04, 0x12, 0x00, 0x01})},
+        // Moves that go nowhere, over and over: the work must stay bounded
+        // by the picture's size, not the file's.
+        {"RleEndlessEmptyDeltas",
+         [&] {
+             Bytes stream;
+             for (int i = 0; i < 1000; ++i) {
+                 stream.insert(stream.end(), {0x00, 0x02, 0, 0});
+             }
+             stream.insert(stream.end(), {0x00, 0x01});
+             return rle8(2, 2, stream);
+         }()},
+
+        // Sixty bytes that ask for 16384 x 4096, a quarter of a gigabyte.
+        {"Rle8SixtyBytesDeclaringHugeSize", sixtyByteRle(false, 16384, 4096)},
+        {"Rle4SixtyBytesDeclaringHugeSize", sixtyByteRle(true, 16384, 4096)},
+        {"RleJustPastLargestSide", sixtyByteRle(false, platform::limits::kMaxPictureSide + 1, 1)},
     };
 }
 

@@ -1,11 +1,15 @@
 #include "Harness.h"
 
+#include "platform/Errors.h"
 #include "platform/FormView.h"
 #include "platform/Timer.h"
 
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -122,6 +126,33 @@ TEST_F(Reports, reportIsNotShownAgainWhileItIsOnScreen) {
     Alarm->Siren.Enabled = false;
     clickBell();
     EXPECT_EQ(texts().size(), 2u);
+}
+
+// Whatever stops a handler, the player is told and the game goes on.
+TEST_F(Reports, anyFailureInAHandlerIsReportedAndTheGameGoesOn) {
+    const std::vector<std::pair<std::function<void()>, std::string>> failures = {
+        {[] { throw std::bad_alloc(); }, "Out of memory."},
+        {[] { throw std::length_error("vector::reserve"); }, "vector::reserve."},
+        {[] { throw std::runtime_error("Disk is full."); }, "Disk is full."},
+        {[] { throw SoundOpenError("Unsupported sample rate : 1 Hz."); },
+         "Unsupported sample rate : 1 Hz."},
+        {[] { throw std::runtime_error(""); }, "Unexpected error."},
+        {[] { throw 42; }, "Unexpected error."},
+    };
+    const std::vector<std::string> screens = program.visibleScreens();
+    for (const auto& [fail, text] : failures) {
+        SCOPED_TRACE(text);
+        program.reporter.errors.clear();
+        program.app->dispatch(fail);
+        ASSERT_EQ(texts(), std::vector<std::string>{text});
+        EXPECT_EQ(program.reporter.errors[0].title, "Zvortan");
+        EXPECT_FALSE(program.app->Terminated());
+        EXPECT_EQ(program.visibleScreens(), screens);
+    }
+    // And the next click is handled as ever.
+    program.reporter.errors.clear();
+    clickBell();
+    EXPECT_EQ(texts(), std::vector<std::string>{cannotOpen("graphics/bell.bmp")});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Harness.h"
 
+#include "app/Program.h"
 #include "platform/FormView.h"
 
 #include <QApplication>
@@ -16,6 +17,12 @@
 #include "screens/Unit8.h"
 #include "screens/Unit9.h"
 
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -193,4 +200,116 @@ TEST_F(BrokenEnemyPicture, isNotReportedAgainByTicksThatFallDueWhileItsReportIsO
     program.advance(40);
     EXPECT_EQ(program.reporter.errors.size(), 1u);
     EXPECT_TRUE(Form2->Timer1.Enabled) << "timers go on under the report";
+}
+
+namespace {
+
+std::string hostileFixture(const std::string& name) {
+    std::ifstream in(std::string(ZVORTAN_FIXTURES_DIR) + "/hostile/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A valid tune of 100,001 events, one more than the game takes.
+std::string tooBusyTune() {
+    std::string track = {0x00, char(0xC0), 0x13};
+    for (int i = 0; i < 99999; ++i)
+        track += std::string{0x00, 0x13};
+    track += std::string{0x00, char(0xFF), 0x2F, 0x00};
+    const auto size = std::uint32_t(track.size());
+    std::string file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file += char(size >> shift);
+    return file + track;
+}
+
+struct HostileSound {
+    std::string name;
+    std::string replaces;
+    std::string content;
+    std::string says;
+};
+
+void PrintTo(const HostileSound& c, std::ostream* os) {
+    *os << c.name;
+}
+
+} // namespace
+
+class HostileSoundFile : public ::testing::TestWithParam<HostileSound> {};
+
+// Files that are valid but far past what the game takes: refused at once,
+// before decoding a frame, like any broken sound.
+TEST_P(HostileSoundFile, stopsTheStartUpWithAnApplicationError) {
+    const HostileSound& c = GetParam();
+    DataFolder data;
+    data.write(c.replaces, c.content);
+    Program program(data.path());
+
+    EXPECT_FALSE(program.started());
+    ASSERT_EQ(program.reporter.fatals.size(), 1u);
+    EXPECT_EQ(program.reporter.fatals[0].title, "Application Error");
+    EXPECT_EQ(program.reporter.fatals[0].text,
+              "Sound device error: cannot open " + data.file(c.replaces) + ". " + c.says);
+    EXPECT_TRUE(program.reporter.errors.empty());
+    EXPECT_TRUE(program.visibleScreens().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileSoundFile,
+    ::testing::Values(
+        HostileSound{"OneHertzIntro10KB", "sounds/intro1.wav", hostileFixture("1hz-10k.wav"),
+                     "Unsupported sample rate : 1 Hz."},
+        HostileSound{"OneHertzIntro100KB", "sounds/intro3.wav", hostileFixture("1hz-100k.wav"),
+                     "Unsupported sample rate : 1 Hz."},
+        HostileSound{"OneHertzCrash", "sounds/Bum.wav", hostileFixture("1hz-10k.wav"),
+                     "Unsupported sample rate : 1 Hz."},
+        HostileSound{"TooBusyTune", "sounds/music2.mid", tooBusyTune(), "MIDI file is too long"}),
+    [](const auto& info) { return info.param.name; });
+
+namespace {
+
+// Sound output that fails however the test says when the mixer asks for its rate,
+// which every sound file's opening does.
+class FailingAudio : public NullAudio {
+public:
+    using NullAudio::NullAudio;
+    int sampleRate() const override {
+        if (failure)
+            failure();
+        return NullAudio::sampleRate();
+    }
+    std::function<void()> failure;
+};
+
+} // namespace
+
+// Out of memory, or anything else, while the screens are made: the game
+// can't start, and says so.
+TEST(StartupFailure, anyFailureWhileCreatingTheScreensIsAnApplicationError) {
+    const std::vector<std::pair<std::function<void()>, std::string>> failures = {
+        {[] { throw std::bad_alloc(); }, "Out of memory."},
+        {[] { throw std::runtime_error("Resource temporarily unavailable"); },
+         "Resource temporarily unavailable"},
+        {[] { throw 7; }, "Unexpected error."},
+    };
+    for (const auto& [fail, text] : failures) {
+        SCOPED_TRACE(text);
+        ManualClock clock;
+        auto device = std::make_unique<FailingAudio>(clock);
+        FailingAudio& speaker = *device;
+        audio::AudioEngine audio(clock, std::move(device), app::kSoundFontPath);
+        RecordingReporter reporter;
+        Application application(clock, audio, reporter, sourceDir(), "/usr/games/zvortan");
+
+        speaker.failure = fail;
+        EXPECT_FALSE(app::createScreens(application, reporter));
+        speaker.failure = nullptr;
+
+        ASSERT_EQ(reporter.fatals.size(), 1u);
+        EXPECT_EQ(reporter.fatals[0].title, "Application Error");
+        EXPECT_EQ(reporter.fatals[0].text, text);
+        for (const auto& form : application.forms())
+            EXPECT_FALSE(form->Visible);
+    }
 }

@@ -12,6 +12,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick openbox weston xwayland
     appstream desktop-file-utils dpkg-dev file
     libx11-dev libxdamage-dev libxtst-dev libbenchmark-dev python3
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/Limits.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/MidiFile.h"
 #include "platform/audio/Mixer.h"
@@ -25,8 +26,6 @@ namespace {
 
 // Enough to tell a standard MIDI file from a RIFF-wrapped one.
 constexpr std::size_t kSniffBytes = 12;
-// Game tunes are a few kilobytes; anything this big is not one.
-constexpr long kMaxMidiFileBytes = 8L * 1024 * 1024;
 constexpr std::string_view kCannotOpenMessage = "Cannot open file: ";
 constexpr std::string_view kMidiExtensions[] = {".mid", ".midi", ".rmi", ".kar"};
 
@@ -61,8 +60,8 @@ std::optional<std::vector<std::uint8_t>> readIfMidi(const std::string& path) {
     std::size_t got = 0;
     while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
         bytes.insert(bytes.end(), block, block + got);
-        if (static_cast<long>(bytes.size()) > kMaxMidiFileBytes) {
-            throw SoundOpenError(std::string(kNotMidiMessage));
+        if (static_cast<std::int64_t>(bytes.size()) > limits::kMaxMidiFileBytes) {
+            throw SoundOpenError(std::string(kTooLongMidiMessage));
         }
     }
     if (std::ferror(file.get()) != 0) {

@@ -1,6 +1,7 @@
 #include "platform/audio/MidiFile.h"
 
 #include "platform/Errors.h"
+#include "platform/Limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,6 @@ constexpr long double kMicrosPerSecond = 1e6L;
 constexpr int kMaxVlqBytes = 4;
 constexpr std::size_t kHeaderBytes = 6;
 constexpr std::size_t kRiffHeaderBytes = 12;
-// Anything longer is a broken file, and keeps frame counts far from overflow.
-constexpr long double kMaxSongSeconds = 6 * 3600;
 
 constexpr std::uint8_t kStatusBit = 0x80;
 constexpr std::uint8_t kSysexEscape = 0xF7;
@@ -116,6 +115,9 @@ struct Collected {
     std::vector<TempoChange> tempos;
     std::vector<char> sysex;
     std::int64_t endTick = 0;
+    // Counts every event of every track, meta events too, so that neither
+    // memory nor time grows past the limit however the file is made.
+    std::int64_t eventsLeft = limits::kMaxMidiEvents;
 };
 
 bool hasTwoDataBytes(std::uint8_t status) {
@@ -136,6 +138,9 @@ void parseTrack(Reader track, Collected& out) {
     std::uint8_t running = 0;
     // A track without an end marker ends with its chunk; players accept that.
     while (!track.atEnd()) {
+        if (--out.eventsLeft < 0) {
+            fail(kTooLongMidiMessage);
+        }
         tick += track.vlq();
         const std::uint8_t lead = track.byte();
         if (lead == kMeta) {
@@ -246,8 +251,8 @@ public:
             const long double scaled = s.micros + static_cast<long double>(tick - s.tick) * s.tempo;
             seconds = scaled / (ticksPerQuarter_ * kMicrosPerSecond);
         }
-        if (seconds > kMaxSongSeconds) {
-            fail(kCorruptMidiMessage);
+        if (seconds > limits::kMaxMidiSeconds) {
+            fail(kTooLongMidiMessage);
         }
         return std::llround(seconds * rate_);
     }

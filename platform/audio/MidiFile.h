@@ -11,6 +11,7 @@ namespace platform::audio {
 constexpr std::string_view kNotMidiMessage = "Not a standard MIDI file";
 constexpr std::string_view kTruncatedMidiMessage = "MIDI file is truncated";
 constexpr std::string_view kCorruptMidiMessage = "MIDI file is corrupt";
+constexpr std::string_view kTooLongMidiMessage = "MIDI file is too long";
 
 // Status bytes, high nibble for channel messages (the low one is the channel).
 constexpr std::uint8_t kNoteOff = 0x80;
@@ -45,7 +46,8 @@ struct MidiSong {
 bool looksLikeMidi(const std::vector<std::uint8_t>& head);
 
 // Parses a standard MIDI file (or one wrapped in RIFF RMID) and times it at
-// `sampleRate` through its tempo map. Throws SoundOpenError.
+// `sampleRate` through its tempo map. Throws SoundOpenError, also for a song
+// past limits::kMaxMidiEvents or kMaxMidiSeconds.
 MidiSong parseMidi(const std::vector<std::uint8_t>& bytes, int sampleRate);
 
 } // namespace platform::audio

@@ -1,9 +1,11 @@
 #include "platform/Errors.h"
+#include "platform/Limits.h"
 #include "platform/audio/Sources.h"
 
 #include <algorithm>
 #include <cmath>
 #include <sndfile.h>
+#include <string>
 #include <vector>
 
 namespace platform::audio {
@@ -119,12 +121,33 @@ std::vector<float> resample(std::vector<float> in, int fromRate, int toRate) {
     return out;
 }
 
+// Judged on the header alone, before a single frame is decoded: what it
+// declares fixes what decoding will cost, whenever that happens.
+void checkLimits(const SF_INFO& info) {
+    if (info.channels < 1 || info.samplerate < 1) {
+        throw SoundOpenError(sf_error_number(SF_ERR_MALFORMED_FILE));
+    }
+    if (info.channels > limits::kMaxWaveChannels) {
+        throw SoundOpenError("Too many channels specified.");
+    }
+    if (info.samplerate < limits::kMinWaveRate || info.samplerate > limits::kMaxWaveRate) {
+        throw SoundOpenError("Unsupported sample rate : " + std::to_string(info.samplerate) +
+                             " Hz.");
+    }
+    if (info.frames < 0 || info.frames > sf_count_t{limits::kMaxWaveSeconds} * info.samplerate) {
+        throw SoundOpenError("Sound is longer than " + std::to_string(limits::kMaxWaveSeconds) +
+                             " seconds.");
+    }
+}
+
 std::vector<float> decode(const std::string& path, int outputRate) {
     try {
         SndFile file(path);
+        // It may have changed since it was checked.
+        checkLimits(file.info());
         return resample(readStereo(file), file.info().samplerate, outputRate);
     } catch (const SoundOpenError&) {
-        // Gone since it was checked: it plays as silence.
+        // Gone or broken since it was checked: it plays as silence.
         return {};
     }
 }
@@ -133,12 +156,9 @@ std::vector<float> decode(const std::string& path, int outputRate) {
 
 std::unique_ptr<Source> openWave(const std::string& path, int outputRate) {
     SndFile file(path);
-    if (file.info().channels < 1 || file.info().samplerate < 1) {
-        throw SoundOpenError(sf_error_number(SF_ERR_MALFORMED_FILE));
-    }
-    const std::int64_t frames = std::max<sf_count_t>(file.info().frames, 0);
-    return std::make_unique<WaveSource>(path, framesAt(frames, file.info().samplerate, outputRate),
-                                        outputRate);
+    checkLimits(file.info());
+    return std::make_unique<WaveSource>(
+        path, framesAt(file.info().frames, file.info().samplerate, outputRate), outputRate);
 }
 
 } // namespace platform::audio
