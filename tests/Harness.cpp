@@ -1,11 +1,13 @@
 #include "Harness.h"
 
 #include "app/Program.h"
+#include "platform/Fonts.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -22,6 +24,38 @@ void NullAudio::heard(const float* stereo, int frames) {
 std::string sourceDir() {
     return ZVORTAN_DATA_DIR;
 }
+
+namespace {
+
+QtMessageHandler toolkitDefault = nullptr;
+
+// The headless platform can't raise windows and says so every time.
+void quietHeadless(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("does not support raise")))
+        return;
+    toolkitDefault(type, context, message);
+}
+
+QApplication& prepared(QApplication& app) {
+    QApplication::setQuitOnLastWindowClosed(false);
+    platform::installFonts(ZVORTAN_FONTS_DIR);
+    return app;
+}
+
+} // namespace
+
+struct HeadlessToolkit::State {
+    State(int& argc, char** argv) : app(argc, argv) { prepared(app); }
+    QApplication app;
+};
+
+HeadlessToolkit::HeadlessToolkit(int& argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    toolkitDefault = qInstallMessageHandler(quietHeadless);
+    state_ = std::make_unique<State>(argc, argv);
+}
+
+HeadlessToolkit::~HeadlessToolkit() = default;
 
 DataFolder::DataFolder() {
     static std::mt19937_64 names(std::random_device{}());

@@ -110,6 +110,20 @@ private:
 
 std::string sourceDir();
 
+// The toolkit as headless runs use it: offscreen unless the run asks for a
+// real display, the game's faces, and windows that close without quitting.
+class HeadlessToolkit {
+public:
+    HeadlessToolkit(int& argc, char** argv);
+    ~HeadlessToolkit();
+    HeadlessToolkit(const HeadlessToolkit&) = delete;
+    HeadlessToolkit& operator=(const HeadlessToolkit&) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // Each test starts a fresh program.
 class ProgramTest : public ::testing::Test {
 protected:

@@ -9,9 +9,6 @@
 #include "game/Unit3.h"
 #include "game/Unit5.h"
 #include "game/Unit6.h"
-#include "platform/Fonts.h"
-
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -169,23 +166,12 @@ void MixTuneAndEffect(benchmark::State& state) {
 }
 BENCHMARK(MixTuneAndEffect);
 
-QtMessageHandler toolkitDefault = nullptr;
-
-// The headless platform can't raise windows and says so every time.
-void quietHeadless(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains(QLatin1String("does not support raise")))
-        return;
-    toolkitDefault(type, context, message);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
+    // Painting is part of a tick's cost, but not a display's.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    toolkitDefault = qInstallMessageHandler(quietHeadless);
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    platform::installFonts(ZVORTAN_FONTS_DIR);
+    HeadlessToolkit toolkit(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
