@@ -1,0 +1,278 @@
+# What tests/blackbox/run.sh and hostile.sh share: a private virtual X
+# server, copies of the built program to run on it, and its windows driven
+# through XTEST. Sourced, not run; the script sets WINDOW_WAIT and
+# EXIT_WAIT, the limits of its waits.
+
+readonly SCREEN_W=1280 SCREEN_H=1024
+
+pass() { printf 'PASS  %s\n' "$*"; }
+fail() { printf 'FAIL  %s\n' "$*"; failures=$((failures + 1)); }
+# PASS or FAIL by the status of the test just made.
+verdict() { if [ "$1" -eq 0 ]; then pass "$2"; else fail "$2"; fi; }
+now_ms() { date +%s%3N; }
+secs() { printf '%d.%02d' $(($1 / 1000)) $(($1 % 1000 / 10)); }
+
+# Stops the run at once when a tool the checks use is missing.
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "FAIL  $tool is not installed (tools/install-deps.sh)"; exit 2; }
+    done
+}
+
+# Makes bin absolute, so that it still holds from a copy's own folder.
+check_program() {
+    [ -x "$bin" ] || { echo "FAIL  no program at $bin"; exit 2; }
+    bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
+}
+
+# A private folder for everything the run makes, named after the script;
+# it goes, with whatever still runs, when the script ends.
+begin_run() {
+    tmp=$(mktemp -d "${TMPDIR:-/tmp}/zvortan-$1.XXXXXX")
+    xvfb_pid=""
+    game_pid=""
+    wm_pid=""
+    failures=0
+    trap cleanup EXIT
+    trap 'exit 130' INT TERM HUP
+}
+
+cleanup() {
+    stop_game
+    stop_wm
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    rm -rf "$tmp"
+}
+
+# --- the virtual screen ------------------------------------------------------
+
+# Any further arguments go to Xvfb as they are.
+start_xvfb() {
+    # -displayfd: the server picks a free display and says which once ready.
+    # -noreset: else it resets whenever the last client leaves, and refuses
+    # whoever connects meanwhile.
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset "$@" \
+        3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local t0
+    t0=$(now_ms)
+    until grep -q '[0-9]' "$tmp/display" 2>/dev/null; do
+        if ! kill -0 "$xvfb_pid" 2>/dev/null || (($(now_ms) - t0 > 10000)); then
+            echo "FAIL  Xvfb did not start:"; cat "$tmp/xvfb.log"
+            exit 2
+        fi
+        sleep 0.05
+    done
+    DISPLAY=":$(tr -dc 0-9 <"$tmp/display")"
+    export DISPLAY
+    root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+    root=$((root))
+}
+
+# --- the program ---------------------------------------------------------------
+
+# The program and its data folders once, in base, for fresh_copy to copy.
+copy_program() {
+    local data d
+    # Where the program's data is: beside it, or where an install puts it.
+    data=$(dirname "$bin")
+    [ -d "$data/sounds" ] || data=$(dirname "$bin")/../share/zvortan
+    base=$tmp/base
+    mkdir -p "$base"
+    cp "$bin" "$base/zvortan"
+    for d in graphics sounds fonts; do
+        [ -d "$data/$d" ] && cp -r "$data/$d" "$base/"
+    done
+}
+
+# Starts the copy in game_dir; its sound goes nowhere, or with "disk" into a
+# file. started_ms is when.
+start_game() {
+    stop_game
+    [ -d "$tmp/runtime" ] || mkdir -m 700 "$tmp/runtime"
+    (
+        cd "$game_dir" || exit 1
+        export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$tmp/runtime SDL_AUDIODRIVER=${1:-dummy}
+        [ "${1:-}" = disk ] && export SDL_DISKAUDIOFILE=$game_dir/audio.raw
+        exec ./zvortan
+    ) >"$game_dir/out.log" 2>&1 &
+    game_pid=$!
+    started_ms=$(now_ms)
+}
+
+# Also false for a program that has ended but is not yet waited for.
+game_running() {
+    [ -n "$game_pid" ] && [ -e "/proc/$game_pid" ] &&
+        ! grep -q '^State:[[:space:]]*Z' "/proc/$game_pid/status" 2>/dev/null
+}
+
+# The end of the program's output, when something went wrong.
+game_log() {
+    game_running || echo "      (the program is not running)"
+    tail -n 15 "$game_dir/out.log" | sed 's/^/      /'
+}
+
+# A program stopped to be looked at (run.sh's pause_game) gets the signal
+# once let go on; the next one starts running freely.
+stop_game() {
+    [ -n "$game_pid" ] || return 0
+    kill "$game_pid" 2>/dev/null
+    kill -CONT "$game_pid" 2>/dev/null
+    stepping=""
+    wait "$game_pid" 2>/dev/null
+    game_pid=""
+}
+
+# Waits for the program to end by itself; sets exit_status.
+wait_exit() {
+    local t0
+    t0=$(now_ms)
+    while game_running; do
+        (($(now_ms) - t0 > EXIT_WAIT * 1000)) && { exit_status=timeout; return 1; }
+        sleep 0.05
+    done
+    wait "$game_pid"
+    exit_status=$?
+    game_pid=""
+}
+
+sanitizer_report() {
+    grep -qE 'ERROR: [A-Za-z]+Sanitizer|runtime error:' "$game_dir/out.log" 2>/dev/null
+}
+
+# Sanitizer builds: a report fails the scenario even if the screen looked right.
+check_sanitizer() {
+    if sanitizer_report; then
+        fail "$1: sanitizer report in the program's output"
+        grep -m5 -E 'ERROR: [A-Za-z]+Sanitizer|runtime error:' "$game_dir/out.log" | sed 's/^/      /'
+    fi
+}
+
+# The last line, and the script's status.
+finish() {
+    if ((failures)); then
+        echo "$failures check(s) failed"
+        exit 1
+    fi
+    echo "All checks passed"
+}
+
+# --- windows -----------------------------------------------------------------
+
+# "id name" of every shown top-level window: with no window manager the
+# root's own children; under one, the program's windows inside its frames.
+shown_windows() {
+    local id ids
+    if [ -n "$wm_pid" ]; then
+        [ -n "$game_pid" ] || return 0
+        ids=$(xdotool search --all --onlyvisible --pid "$game_pid" --name '' 2>/dev/null)
+    else
+        ids=$(xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null)
+    fi
+    for id in $ids; do
+        [ "$id" = "$root" ] && continue
+        printf '%s %s\n' "$id" "$(xdotool getwindowname "$id" 2>/dev/null)"
+    done
+}
+
+shown_names() {
+    shown_windows | cut -d' ' -f2- | sort | paste -sd'|'
+}
+
+ids_named() {
+    shown_windows | awk -v name="$1" '{ id = $1; sub(/^[0-9]+ /, "") } $0 == name { print id }'
+}
+
+# Prints the id of the shown window with this title once there is one.
+wait_window() {
+    local t0 id
+    t0=$(now_ms)
+    while :; do
+        id=$(ids_named "$1" | head -n1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        (($(now_ms) - t0 > ${2:-$WINDOW_WAIT} * 1000)) && return 1
+        # A program that has ended shows nothing more.
+        [ -n "$game_pid" ] && ! game_running && return 1
+        sleep 0.05
+    done
+}
+
+wait_no_window() {
+    local t0
+    t0=$(now_ms)
+    while [ -n "$(ids_named "$1")" ]; do
+        (($(now_ms) - t0 > ${2:-$WINDOW_WAIT} * 1000)) && return 1
+        sleep 0.05
+    done
+}
+
+# Clicks at a point of the window's client area: the pointer is warped
+# there and the button goes through XTEST, as a real mouse's would.
+click() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Key presses go through XTEST to the focused window, so first make sure
+# that is the one meant.
+press() {
+    local id=$1 t0
+    shift
+    t0=$(now_ms)
+    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; do
+        (($(now_ms) - t0 > 500)) && xdotool windowfocus "$id" 2>/dev/null
+        (($(now_ms) - t0 > 5000)) && return 1
+        sleep 0.05
+    done
+    xdotool key --delay 30 "$@"
+}
+
+# --- a window manager ----------------------------------------------------------
+
+# Openbox, as light as they come, with its usual bindings (Alt+F4 closes).
+start_wm() {
+    openbox --sm-disable >"$tmp/wm.log" 2>&1 &
+    wm_pid=$!
+    local t0
+    t0=$(now_ms)
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        if ! kill -0 "$wm_pid" 2>/dev/null || (($(now_ms) - t0 > WINDOW_WAIT * 1000)); then
+            fail "openbox did not start"; sed 's/^/      /' "$tmp/wm.log"
+            wm_pid=""
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+stop_wm() {
+    [ -n "$wm_pid" ] || return 0
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=""
+}
+
+# --- the way through the screens -----------------------------------------------
+
+readonly INTRO="Z-VORTAN 99" MENU="Z-VORTAN 99 - Главное меню" RACE="Z-VORTAN-99"
+readonly ARCADE="Z VORTAN 99" CHOOSER="Выбор того, на чем ездить собираешься"
+readonly HELP="Помощь" ABOUT="О разработчике" APP_ERROR="Application Error" REPORT="Zvortan"
+
+# Sets menu.
+to_menu() {
+    local intro
+    intro=$(wait_window "$INTRO") || { fail "$1: the intro never showed"; game_log; return 1; }
+    click "$intro" 20 300
+    menu=$(wait_window "$MENU") || { fail "$1: no main menu after the intro click"; return 1; }
+}
+
+# Sets race and chooser.
+to_race() {
+    to_menu "$1" || return 1
+    click "$menu" 60 96
+    race=$(wait_window "$RACE") || { fail "$1: no race window after \"Заезд\""; return 1; }
+    chooser=$(wait_window "$CHOOSER") || { fail "$1: no vehicle chooser over the race"; return 1; }
+}
