@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::int64_t length = source->length();
         // Resampling may round up by a frame.
         check(length >= 0 && length <= std::int64_t{limits::kMaxWaveSeconds} * kOutputRate + 1);
+        // As the mixer does before a first play: the samples are decoded here.
+        source->prepare();
         std::vector<float> block(2 * kBlockFrames);
         for (std::int64_t at = 0; at < length; at += kBlockFrames) {
             const auto frames = static_cast<int>(std::min<std::int64_t>(kBlockFrames, length - at));
