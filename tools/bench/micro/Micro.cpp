@@ -10,6 +10,8 @@
 #include "game/Unit5.h"
 #include "game/Unit6.h"
 
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
