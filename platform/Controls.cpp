@@ -3,6 +3,10 @@
 #include "platform/Form.h"
 #include "platform/FormView.h"
 
+#include <memory>
+#include <optional>
+#include <utility>
+
 namespace platform {
 
 Control::Control(TForm& owner, std::string name) : Component(owner, std::move(name)) {
@@ -30,10 +34,17 @@ Label::Label(TForm& owner, std::string name) : Control(owner, std::move(name)) {
     Caption.setHook([this](const std::string&) { fitToText(); });
 }
 
+// Measuring loads the face, and most labels wait on screens not shown yet:
+// the size is taken at the first read, of the text and font as they are now.
 void Label::fitToText() {
-    const auto [w, h] = FormView::textSize(Font, Caption);
-    Width.setQuietly(w);
-    Height.setQuietly(h);
+    auto size = std::make_shared<std::optional<std::pair<int, int>>>();
+    auto measure = [size, font = Font, caption = Caption.get()] {
+        if (!*size)
+            *size = FormView::textSize(font, caption);
+        return **size;
+    };
+    Width.setLater([measure] { return measure().first; });
+    Height.setLater([measure] { return measure().second; });
     changed();
 }
 

@@ -247,12 +247,6 @@ FormView::FormView(TForm& form) : form_(form), window_(std::make_unique<Window>(
         icon_ = QIcon(QPixmap::fromImage(Bitmap::builtIn(form_.Icon)->keyed()));
         window_->setWindowIcon(icon_);
     }
-    buildWidgets();
-    for (Component* c : form_.components()) {
-        auto* control = dynamic_cast<Control*>(c);
-        if (control && !control->isWidget())
-            painted_[control] = control->Visible ? rectOf(*control) : QRect();
-    }
 }
 
 FormView::~FormView() = default;
@@ -261,7 +255,8 @@ QWidget* FormView::window() const {
     return window_.get();
 }
 
-QWidget* FormView::widgetFor(const Control& control) const {
+QWidget* FormView::widgetFor(const Control& control) {
+    buildWidgets();
     auto it = widgets_.find(&control);
     return it == widgets_.end() ? nullptr : it->second;
 }
@@ -348,6 +343,13 @@ void FormView::syncWindow() {
 void FormView::present() {
     if (!shownBefore_) {
         shownBefore_ = true;
+        buildWidgets();
+        // Until now nothing was on the screen to repaint where a control moves.
+        for (Component* c : form_.components()) {
+            auto* control = dynamic_cast<Control*>(c);
+            if (control && !control->isWidget())
+                painted_[control] = control->Visible ? rectOf(*control) : QRect();
+        }
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect desktop = screen->geometry();
             window_->move(std::max(0, (desktop.width() - form_.Width) / 2),
@@ -368,6 +370,8 @@ void FormView::raise() {
 }
 
 void FormView::buildWidgets() {
+    if (std::exchange(widgetsBuilt_, true))
+        return;
     for (Component* c : form_.components()) {
         auto* control = dynamic_cast<Control*>(c);
         if (!control || !control->isWidget())
@@ -410,9 +414,10 @@ void FormView::buildWidgets() {
 }
 
 void FormView::syncWidget(const Control& control) {
-    QWidget* widget = widgetFor(control);
-    if (!widget)
+    auto it = widgets_.find(&control);
+    if (it == widgets_.end())
         return;
+    QWidget* widget = it->second;
     widget->setGeometry(rectOf(control));
     widget->setVisible(control.Visible);
     if (auto* button = dynamic_cast<const Button*>(&control))
@@ -424,6 +429,8 @@ void FormView::controlChanged(const Control& control) {
         syncWidget(control);
         return;
     }
+    if (!shownBefore_)
+        return;
     const QRect now = control.Visible ? rectOf(control) : QRect();
     auto it = painted_.try_emplace(&control, QRect()).first;
     // A line paints one column whatever its width.

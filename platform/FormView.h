@@ -46,10 +46,12 @@ public:
 
     QWidget* window() const;
     // The toolkit widget behind a push button or text box, if it is one.
-    QWidget* widgetFor(const Control& control) const;
+    QWidget* widgetFor(const Control& control);
 
 private:
     class Window;
+    // Widgets cost a good deal to make and most screens wait a while before
+    // they first show: they are made then, or when first asked for.
     void buildWidgets();
     void syncWidget(const Control& control);
 
@@ -58,6 +60,7 @@ private:
     std::map<const Control*, QWidget*> widgets_;
     std::map<const Control*, QRect> painted_;
     bool shownBefore_ = false;
+    bool widgetsBuilt_ = false;
     QIcon icon_;
 };
 

@@ -17,31 +17,41 @@ public:
         : value_(std::move(initial)), onAssign_(std::move(onAssign)) {}
     Property(const Property&) = delete;
 
-    operator const T&() const { return value_; }
-    const T& get() const { return value_; }
+    operator const T&() const { return get(); }
+    const T& get() const {
+        if (later_)
+            value_ = std::exchange(later_, {})();
+        return value_;
+    }
 
     Property& operator=(T value) {
-        T old = std::exchange(value_, std::move(value));
+        T old = get();
+        value_ = std::move(value);
         if (onAssign_)
             onAssign_(old);
         return *this;
     }
-    Property& operator=(const Property& other) { return *this = T(other.value_); }
-    Property& operator+=(const T& delta) { return *this = T(value_ + delta); }
-    Property& operator-=(const T& delta) { return *this = T(value_ - delta); }
+    Property& operator=(const Property& other) { return *this = T(other.get()); }
+    Property& operator+=(const T& delta) { return *this = T(get() + delta); }
+    Property& operator-=(const T& delta) { return *this = T(get() - delta); }
 
     // For the platform: change the value without running the element's rules
     // (layout loading, or an element updating its own derived values).
-    void setQuietly(T value) { value_ = std::move(value); }
+    void setQuietly(T value) {
+        later_ = {};
+        value_ = std::move(value);
+    }
+    // Quietly, a value worked out at its first read: what is costly to work
+    // out and may never be read waits until it is.
+    void setLater(std::function<T()> compute) { later_ = std::move(compute); }
     void setHook(Hook onAssign) { onAssign_ = std::move(onAssign); }
 
-    friend bool operator==(const Property& p, const T& v) { return p.value_ == v; }
-    friend std::ostream& operator<<(std::ostream& out, const Property& p) {
-        return out << p.value_;
-    }
+    friend bool operator==(const Property& p, const T& v) { return p.get() == v; }
+    friend std::ostream& operator<<(std::ostream& out, const Property& p) { return out << p.get(); }
 
 private:
-    T value_;
+    mutable T value_;
+    mutable std::function<T()> later_;
     Hook onAssign_;
 };
 

@@ -218,4 +218,31 @@ TEST_F(Screens, onShowRunsEachTimeAHiddenScreenBecomesVisible) {
     EXPECT_EQ(Pad->shows, 3);
 }
 
+// However late a label's size is first read, it is that of its text in the
+// font the label had when the text was set; a size assigned since stays.
+TEST_F(Screens, labelTakesTheSizeOfItsTextInTheFontItHadWhenTheTextWasSet) {
+    Label& label = Board->Caption;
+    const Font font = label.Font;
+    label.Caption = "Заезд 99";
+    label.Font.Height = font.Height * 3;
+    const auto [width, height] = FormView::textSize(font, "Заезд 99");
+    EXPECT_EQ(label.Width.get(), width);
+    EXPECT_EQ(label.Height.get(), height);
+    label.Caption = "Z";
+    label.Width = 7;
+    EXPECT_EQ(label.Width.get(), 7);
+    EXPECT_EQ(label.Height.get(), FormView::textSize(label.Font, "Z").second);
+}
+
+// What changed while a screen was never shown is on its widgets when it first shows.
+TEST_F(Screens, aScreenFirstShownAfterChangesShowsThem) {
+    Board->Push.Caption = "Again";
+    Board->HiddenPush.Visible = true;
+    Board->Show();
+    auto* push = qobject_cast<QPushButton*>(Board->view().widgetFor(Board->Push));
+    ASSERT_NE(push, nullptr);
+    EXPECT_EQ(push->text(), "Again");
+    EXPECT_TRUE(Board->view().widgetFor(Board->HiddenPush)->isVisible());
+}
+
 } // namespace
