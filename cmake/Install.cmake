@@ -32,7 +32,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so the library scan can't see them: Qt's window-system
-# plugins and the General MIDI SoundFont the music is played with.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, timgm6mb-soundfont")
+# plugins, the General MIDI SoundFont the music is played with, and the
+# synthesizer and sound output the program opens itself when first needed.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, timgm6mb-soundfont, libfluidsynth3, libsdl2-2.0-0")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/Libraries.h"
 #include "platform/audio/MidiFile.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SoundFont.h"
@@ -102,6 +103,9 @@ public:
             slot->font = SoundFont::load(path);
             slot->state =
                 slot->font ? SoundFontSlot::State::Loaded : SoundFontSlot::State::Unavailable;
+            // FluidSynth has brought SDL in already: resolving it here spares
+            // the first sound that work on the program's thread.
+            sdlLibrary();
         });
     }
 
@@ -116,7 +120,6 @@ private:
 
 AudioEngine::AudioEngine(Clock& clock, std::unique_ptr<AudioDevice> device,
                          std::string soundFontPath, Background background) {
-    silenceFluidSynth();
     if (!device) {
         device = openSdlDevice(clock);
     }

@@ -70,6 +70,7 @@ void MidiSource::render(float* stereo, int frames) {
     if (!inStep_) {
         chase();
     }
+    const FluidSynthLibrary& fs = synth_->fluidSynth();
     fluid_synth_t* synth = synth_->get();
     int done = 0;
     while (done < frames) {
@@ -84,10 +85,10 @@ void MidiSource::render(float* stereo, int frames) {
         const int count =
             static_cast<int>(std::min<std::int64_t>(frames - done, nextEvent - cursor_));
         float* out = stereo + done * kChannels;
-        if (quiet_ || fluid_synth_write_float(synth, count, out, 0, kChannels, out, 1, kChannels) !=
-                          FLUID_OK) {
+        if (quiet_ || fs.fluid_synth_write_float(synth, count, out, 0, kChannels, out, 1,
+                                                 kChannels) != FLUID_OK) {
             std::fill_n(out, count * kChannels, 0.0f);
-        } else if (count >= kRungOutFrames && fluid_synth_get_active_voice_count(synth) == 0) {
+        } else if (count >= kRungOutFrames && fs.fluid_synth_get_active_voice_count(synth) == 0) {
             quiet_ = std::all_of(out, out + count * kChannels,
                                  [](float sample) { return std::fabs(sample) < kRungOut; });
         }
@@ -114,8 +115,9 @@ bool MidiSource::haveSynth() {
 void MidiSource::chase() {
     // The reset alone lets notes ring out through their release, and sounds
     // off alone leaves the reverb's tail: together they give true silence.
-    fluid_synth_system_reset(synth_->get());
-    fluid_synth_all_sounds_off(synth_->get(), kAllMidiChannels);
+    const FluidSynthLibrary& fs = synth_->fluidSynth();
+    fs.fluid_synth_system_reset(synth_->get());
+    fs.fluid_synth_all_sounds_off(synth_->get(), kAllMidiChannels);
     next_ = 0;
     for (; next_ < song_.events.size() && song_.events[next_].frame < cursor_; ++next_) {
         const MidiEvent& event = song_.events[next_];
@@ -131,34 +133,35 @@ void MidiSource::chase() {
 
 // The synth may refuse an event (no such preset, say); the song goes on.
 void MidiSource::send(const MidiEvent& event) {
+    const FluidSynthLibrary& fs = synth_->fluidSynth();
     fluid_synth_t* synth = synth_->get();
     quiet_ = false;
     const int channel = event.status & kChannelMask;
     switch (event.status & kKindMask) {
     case kNoteOff:
-        fluid_synth_noteoff(synth, channel, event.data1);
+        fs.fluid_synth_noteoff(synth, channel, event.data1);
         break;
     case kNoteOn:
-        fluid_synth_noteon(synth, channel, event.data1, event.data2);
+        fs.fluid_synth_noteon(synth, channel, event.data1, event.data2);
         break;
     case kKeyPressure:
-        fluid_synth_key_pressure(synth, channel, event.data1, event.data2);
+        fs.fluid_synth_key_pressure(synth, channel, event.data1, event.data2);
         break;
     case kControlChange:
-        fluid_synth_cc(synth, channel, event.data1, event.data2);
+        fs.fluid_synth_cc(synth, channel, event.data1, event.data2);
         break;
     case kProgramChange:
-        fluid_synth_program_change(synth, channel, event.data1);
+        fs.fluid_synth_program_change(synth, channel, event.data1);
         break;
     case kChannelPressure:
-        fluid_synth_channel_pressure(synth, channel, event.data1);
+        fs.fluid_synth_channel_pressure(synth, channel, event.data1);
         break;
     case kPitchBend:
-        fluid_synth_pitch_bend(synth, channel, event.data1 | event.data2 << kPitchBendShift);
+        fs.fluid_synth_pitch_bend(synth, channel, event.data1 | event.data2 << kPitchBendShift);
         break;
     case kSysex:
-        fluid_synth_sysex(synth, song_.sysex.data() + event.sysexOffset,
-                          static_cast<int>(event.sysexLength), nullptr, nullptr, nullptr, 0);
+        fs.fluid_synth_sysex(synth, song_.sysex.data() + event.sysexOffset,
+                             static_cast<int>(event.sysexLength), nullptr, nullptr, nullptr, 0);
         break;
     default:
         break;

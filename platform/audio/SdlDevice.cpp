@@ -1,7 +1,8 @@
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/Libraries.h"
 
-#include <SDL.h>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -62,13 +63,15 @@ public:
             silent_->start(renderer);
             return;
         }
+        // Usually opened by now, on the thread that loaded the SoundFont.
+        sdl_ = sdlLibrary();
         auto gate = std::make_unique<Gate>(renderer);
-        {
+        if (sdl_ != nullptr) {
             const std::scoped_lock lock(sdlLock());
-            id_ = openOutput(gate.get());
+            id_ = openOutput(*sdl_, gate.get());
             if (id_ != 0) {
                 gate_ = std::move(gate);
-                SDL_PauseAudioDevice(id_, 0);
+                sdl_->SDL_PauseAudioDevice(id_, 0);
                 return;
             }
         }
@@ -93,11 +96,11 @@ public:
         if (closer_.joinable()) {
             closer_.join();
         }
-        closer_ = std::thread([id = id_, gate = std::move(gate_)] {
+        closer_ = std::thread([&sdl = *sdl_, id = id_, gate = std::move(gate_)] {
             const std::scoped_lock lock(sdlLock());
             // Waits for the callback to return and the thread to end.
-            SDL_CloseAudioDevice(id);
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl.SDL_CloseAudioDevice(id);
+            sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         });
         id_ = 0;
     }
@@ -125,16 +128,16 @@ private:
         if (gate.open.load()) {
             gate.renderer->render(reinterpret_cast<float*>(stream), bytes / kBytesPerFrame);
         } else {
-            SDL_memset(stream, 0, static_cast<std::size_t>(bytes));
+            std::memset(stream, 0, static_cast<std::size_t>(bytes));
         }
         gate.rendering.store(false);
     }
 
-    static SDL_AudioDeviceID openOutput(Gate* gate) {
+    static SDL_AudioDeviceID openOutput(const SdlLibrary& sdl, Gate* gate) {
         // Ctrl+C and friends belong to the program, not to SDL.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl.SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
+        if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             return 0;
         }
         SDL_AudioSpec want{};
@@ -146,14 +149,15 @@ private:
         want.userdata = gate;
         SDL_AudioSpec have{};
         // No allowed changes: SDL converts to whatever the card really runs at.
-        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        const SDL_AudioDeviceID id = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (id == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
         return id;
     }
 
     Clock& clock_;
+    const SdlLibrary* sdl_ = nullptr;
     SDL_AudioDeviceID id_ = 0;
     std::unique_ptr<Gate> gate_;           // the open device's
     std::thread closer_;                   // closing the last device

@@ -26,49 +26,45 @@ std::map<std::string, std::shared_ptr<const SoundFont>>& loadedFonts() {
 
 } // namespace
 
-void silenceFluidSynth() {
-    static const bool silenced = [] {
-        for (const int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-            fluid_set_log_function(level, nullptr, nullptr);
-        }
-        return true;
-    }();
-    (void)silenced;
-}
-
 std::shared_ptr<const SoundFont> SoundFont::load(const std::string& path) {
     // Engines may load from their own threads.
     static std::mutex loading;
     const std::scoped_lock lock(loading);
+    // Opened before the fonts' map is made, so it is still there when the
+    // map is torn down at exit.
+    const FluidSynthLibrary* library = fluidSynthLibrary();
+    if (library == nullptr) {
+        return nullptr;
+    }
+    const FluidSynthLibrary& fs = *library;
     auto& fonts = loadedFonts();
     if (const auto found = fonts.find(path); found != fonts.end()) {
         return found->second;
     }
-    silenceFluidSynth();
     // Only the file's header is read here. Garbage handed to sfload would go
     // on to libinstpatch, which complains through GLib where we can't quiet it.
-    if (fluid_is_soundfont(path.c_str()) == 0) {
+    if (fs.fluid_is_soundfont(path.c_str()) == 0) {
         return nullptr;
     }
-    std::shared_ptr<SoundFont> loaded(new SoundFont());
-    loaded->settings_ = new_fluid_settings();
+    std::shared_ptr<SoundFont> loaded(new SoundFont(fs));
+    loaded->settings_ = fs.new_fluid_settings();
     if (loaded->settings_ == nullptr) {
         return nullptr;
     }
-    fluid_settings_setint(loaded->settings_, "synth.polyphony", kOwnerPolyphony);
-    fluid_settings_setint(loaded->settings_, "synth.reverb.active", 0);
-    fluid_settings_setint(loaded->settings_, "synth.chorus.active", 0);
+    fs.fluid_settings_setint(loaded->settings_, "synth.polyphony", kOwnerPolyphony);
+    fs.fluid_settings_setint(loaded->settings_, "synth.reverb.active", 0);
+    fs.fluid_settings_setint(loaded->settings_, "synth.chorus.active", 0);
     // Locking 6 MB of samples in memory fails under ordinary limits and only logs.
-    fluid_settings_setint(loaded->settings_, "synth.lock-memory", 0);
-    loaded->owner_ = new_fluid_synth(loaded->settings_);
+    fs.fluid_settings_setint(loaded->settings_, "synth.lock-memory", 0);
+    loaded->owner_ = fs.new_fluid_synth(loaded->settings_);
     if (loaded->owner_ == nullptr) {
         return nullptr;
     }
-    const int id = fluid_synth_sfload(loaded->owner_, path.c_str(), 0);
+    const int id = fs.fluid_synth_sfload(loaded->owner_, path.c_str(), 0);
     if (id == FLUID_FAILED) {
         return nullptr;
     }
-    loaded->font_ = fluid_synth_get_sfont_by_id(loaded->owner_, id);
+    loaded->font_ = fs.fluid_synth_get_sfont_by_id(loaded->owner_, id);
     if (loaded->font_ == nullptr) {
         return nullptr;
     }
@@ -78,37 +74,38 @@ std::shared_ptr<const SoundFont> SoundFont::load(const std::string& path) {
 
 SoundFont::~SoundFont() {
     if (owner_ != nullptr) {
-        delete_fluid_synth(owner_);
+        fs_.delete_fluid_synth(owner_);
     }
     if (settings_ != nullptr) {
-        delete_fluid_settings(settings_);
+        fs_.delete_fluid_settings(settings_);
     }
 }
 
 std::unique_ptr<MidiSynth> MidiSynth::create(std::shared_ptr<const SoundFont> font,
                                              int sampleRate) {
     std::unique_ptr<MidiSynth> made(new MidiSynth(std::move(font)));
-    made->settings_ = new_fluid_settings();
+    const FluidSynthLibrary& fs = made->fluidSynth();
+    made->settings_ = fs.new_fluid_settings();
     if (made->settings_ == nullptr) {
         return nullptr;
     }
     fluid_settings_t* settings = made->settings_;
-    fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+    fs.fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
     // Only the mixer's render side ever calls it.
-    fluid_settings_setint(settings, "synth.threadsafe-api", 0);
-    fluid_settings_setint(settings, "synth.polyphony", kMidiPolyphony);
-    fluid_settings_setnum(settings, "synth.gain", kMidiGain);
-    fluid_settings_setint(settings, "synth.reverb.active", 1);
-    fluid_settings_setnum(settings, "synth.reverb.room-size", kReverbRoomSize);
-    fluid_settings_setnum(settings, "synth.reverb.damp", kReverbDamping);
-    fluid_settings_setnum(settings, "synth.reverb.width", kReverbWidth);
-    fluid_settings_setnum(settings, "synth.reverb.level", kReverbLevel);
-    fluid_settings_setint(settings, "synth.chorus.active", 0);
-    made->synth_ = new_fluid_synth(settings);
+    fs.fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+    fs.fluid_settings_setint(settings, "synth.polyphony", kMidiPolyphony);
+    fs.fluid_settings_setnum(settings, "synth.gain", kMidiGain);
+    fs.fluid_settings_setint(settings, "synth.reverb.active", 1);
+    fs.fluid_settings_setnum(settings, "synth.reverb.room-size", kReverbRoomSize);
+    fs.fluid_settings_setnum(settings, "synth.reverb.damp", kReverbDamping);
+    fs.fluid_settings_setnum(settings, "synth.reverb.width", kReverbWidth);
+    fs.fluid_settings_setnum(settings, "synth.reverb.level", kReverbLevel);
+    fs.fluid_settings_setint(settings, "synth.chorus.active", 0);
+    made->synth_ = fs.new_fluid_synth(settings);
     if (made->synth_ == nullptr) {
         return nullptr;
     }
-    if (fluid_synth_add_sfont(made->synth_, made->font_->font()) == FLUID_FAILED) {
+    if (fs.fluid_synth_add_sfont(made->synth_, made->font_->font()) == FLUID_FAILED) {
         return nullptr;
     }
     made->borrowing_ = true;
@@ -116,17 +113,18 @@ std::unique_ptr<MidiSynth> MidiSynth::create(std::shared_ptr<const SoundFont> fo
 }
 
 MidiSynth::~MidiSynth() {
+    const FluidSynthLibrary& fs = fluidSynth();
     if (synth_ != nullptr) {
         // Hand the font back first: deleting the synth would free it otherwise.
         // Its voices still hold samples until the synth goes, which is fine
         // since font_ keeps the owner alive until after that.
         if (borrowing_) {
-            fluid_synth_remove_sfont(synth_, font_->font());
+            fs.fluid_synth_remove_sfont(synth_, font_->font());
         }
-        delete_fluid_synth(synth_);
+        fs.delete_fluid_synth(synth_);
     }
     if (settings_ != nullptr) {
-        delete_fluid_settings(settings_);
+        fs.delete_fluid_settings(settings_);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <fluidsynth.h>
+#include "platform/audio/Libraries.h"
+
 #include <memory>
 #include <string>
 
@@ -13,7 +14,8 @@ namespace platform::audio {
 class SoundFont {
 public:
     // Loaded once per path for the whole run of the program, so that later
-    // engines (tests make many) find it ready. Null if it can't be loaded.
+    // engines (tests make many) find it ready. Null if it can't be loaded,
+    // nor FluidSynth.
     static std::shared_ptr<const SoundFont> load(const std::string& path);
 
     ~SoundFont();
@@ -21,10 +23,12 @@ public:
     SoundFont& operator=(const SoundFont&) = delete;
 
     fluid_sfont_t* font() const { return font_; }
+    const FluidSynthLibrary& fluidSynth() const { return fs_; }
 
 private:
-    SoundFont() = default;
+    explicit SoundFont(const FluidSynthLibrary& fs) : fs_(fs) {}
 
+    const FluidSynthLibrary& fs_;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* owner_ = nullptr;
     fluid_sfont_t* font_ = nullptr; // owned by owner_
@@ -41,6 +45,7 @@ public:
     MidiSynth& operator=(const MidiSynth&) = delete;
 
     fluid_synth_t* get() const { return synth_; }
+    const FluidSynthLibrary& fluidSynth() const { return font_->fluidSynth(); }
 
 private:
     explicit MidiSynth(std::shared_ptr<const SoundFont> font) : font_(std::move(font)) {}
@@ -50,8 +55,5 @@ private:
     fluid_synth_t* synth_ = nullptr;
     bool borrowing_ = false;
 };
-
-// FluidSynth reports to stderr by default; the game wants none of it.
-void silenceFluidSynth();
 
 } // namespace platform::audio
