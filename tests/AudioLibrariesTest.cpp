@@ -29,7 +29,7 @@ TEST(AudioLibraries, OpenOnlyWhenEveryFunctionIsThere) {
     }
 }
 
-TEST(AudioLibraries, TheGameOpensItsOwnAndTheyWork) {
+TEST(AudioLibraries, TheInstalledOnesOpenAndWork) {
     const FluidSynthLibrary* fs = platform::audio::fluidSynthLibrary();
     ASSERT_NE(fs, nullptr);
     EXPECT_EQ(fs->fluid_is_soundfont("/usr/share/sounds/sf2/TimGM6mb.sf2"), 1);
