@@ -15,7 +15,7 @@ class SoundFont {
 public:
     // Loaded once per path for the whole run of the program, so that later
     // engines (tests make many) find it ready. Null if it can't be loaded,
-    // nor FluidSynth.
+    // or FluidSynth can't.
     static std::shared_ptr<const SoundFont> load(const std::string& path);
 
     ~SoundFont();
