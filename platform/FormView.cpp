@@ -123,6 +123,7 @@ protected:
             if (control && control->Visible && !control->isWidget())
                 paintControl(p, *control);
         }
+        form_.app().framePainted();
     }
 
     void mousePressEvent(QMouseEvent* e) override {
