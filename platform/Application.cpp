@@ -5,8 +5,10 @@
 #include "platform/Errors.h"
 #include "platform/Form.h"
 #include "platform/FormView.h"
+#include "platform/audio/AudioEngine.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <cctype>
 #include <exception>
@@ -19,7 +21,7 @@ namespace platform {
 Application::Application(Clock& clock, audio::AudioEngine& audio, ErrorReporter& reporter,
                          std::string dataDir, const std::string& programPath)
     : clock_(clock), audio_(audio), reporter_(reporter), dataDir_(std::move(dataDir)),
-      title_(titleFromPath(programPath)) {}
+      title_(titleFromPath(programPath)), soon_(std::make_unique<QObject>()) {}
 
 Application::~Application() {
     for (auto& form : forms_)
@@ -75,6 +77,13 @@ int Application::Run() {
     const int status = QCoreApplication::exec();
     looping_ = false;
     return status;
+}
+
+void Application::framePainted() {
+    if (std::exchange(painted_, true))
+        return;
+    // Once the frame has gone out to the window system, not while it is drawn.
+    QTimer::singleShot(0, soon_.get(), [this] { audio_.loadSoundFontSoon(); });
 }
 
 void Application::Terminate() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QObject;
+
 namespace platform {
 
 class Clock;
@@ -72,6 +74,10 @@ public:
     Clock& clock() const { return clock_; }
     audio::AudioEngine& audio() const { return audio_; }
 
+    // A screen has drawn itself. After the first frame is on the screen the
+    // SoundFont starts loading: it would only hold the first frame back.
+    void framePainted();
+
     int random(int n);
     void randomize();
     // Tests may decide the draws.
@@ -93,6 +99,9 @@ private:
     bool looping_ = false;
     // Set once the main screen is up: before that, no screen shows by design.
     bool started_ = false;
+    bool painted_ = false;
+    // What waits for the next turn of the event loop goes with the program.
+    std::unique_ptr<QObject> soon_;
     int running_ = 0;
     bool called_ = false;
     int reentries_ = 0;

@@ -7,7 +7,13 @@
 #include <QDir>
 #include <QFontDatabase>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
+#include <exception>
+#include <future>
+#include <optional>
+#include <thread>
 
 namespace platform {
 
@@ -25,7 +31,9 @@ const std::vector<FontStandIn>& fontStandIns() {
     return table;
 }
 
-QStringList installFonts(const QString& folder) {
+namespace {
+
+QStringList registerFonts(const QString& folder, qreal pixelRatio) {
     QStringList registered;
     const QDir dir(folder);
     const QStringList files = dir.entryList({"*.ttf", "*.otf"}, QDir::Files, QDir::Name);
@@ -36,7 +44,7 @@ QStringList installFonts(const QString& folder) {
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         // A bitmap face is crisp only at its own pixel sizes: on a scaled
         // desktop its stand-in's outlines draw the text instead.
-        if (qApp->devicePixelRatio() != 1.0 &&
+        if (pixelRatio != 1.0 &&
             std::any_of(families.begin(), families.end(), [](const QString& family) {
                 return !QFontDatabase::isSmoothlyScalable(family);
             })) {
@@ -48,6 +56,10 @@ QStringList installFonts(const QString& folder) {
                 registered << family;
         }
     }
+    return registered;
+}
+
+void pointFacesAtStandIns() {
     // Qt turns to the substitutes where the face is missing, and for glyphs it lacks.
     for (const FontStandIn& standIn : fontStandIns()) {
         QStringList others = standIn.families;
@@ -57,7 +69,61 @@ QStringList installFonts(const QString& folder) {
     // Labels take the screen's font; push buttons and text boxes have none of
     // their own, and the classic ones followed the screen too.
     QApplication::setFont(FormView::toQFont(Font{}));
+}
+
+// Reading the system's font configuration and the font files takes longer
+// than making the screens; both overlap the toolkit's own start.
+struct Background {
+    std::promise<std::pair<QString, qreal>> folder;
+    std::thread thread;
+};
+
+std::optional<Background>& background() {
+    static std::optional<Background> state;
+    return state;
+}
+
+} // namespace
+
+QStringList installFonts(const QString& folder) {
+    const QStringList registered = registerFonts(folder, qApp->devicePixelRatio());
+    pointFacesAtStandIns();
     return registered;
+}
+
+void installFontsSoon() {
+    auto& state = background().emplace();
+    state.thread = std::thread([folder = state.folder.get_future()]() mutable {
+        // Without it the fonts are the system's substitutes, as with no folder.
+        try {
+            FcInit();
+            const auto [path, pixelRatio] = folder.get();
+            if (!path.isEmpty())
+                registerFonts(path, pixelRatio);
+        } catch (...) {
+        }
+    });
+}
+
+void installFontsSoon(const QString& folder) {
+    if (background())
+        background()->folder.set_value({folder, qApp->devicePixelRatio()});
+}
+
+void awaitFonts() {
+    auto& state = background();
+    if (!state)
+        return;
+    if (state->thread.joinable()) {
+        // A start-up that failed before the folder was named still ends here.
+        try {
+            state->folder.set_value({QString(), 1.0});
+        } catch (const std::future_error&) {
+        }
+        state->thread.join();
+    }
+    state.reset();
+    pointFacesAtStandIns();
 }
 
 } // namespace platform

@@ -24,4 +24,12 @@ const std::vector<FontStandIn>& fontStandIns();
 // Returns the families the folder brought.
 QStringList installFonts(const QString& folder);
 
+// The same in the background, so that start-up goes on meanwhile. The first
+// call, before the toolkit starts, sets up the system's font configuration;
+// the second, once it has started, registers the folder. Whatever measures or
+// draws text calls awaitFonts() first: until then no face is looked up.
+void installFontsSoon();
+void installFontsSoon(const QString& folder);
+void awaitFonts();
+
 } // namespace platform

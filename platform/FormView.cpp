@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Bitmap.h"
 #include "platform/Controls.h"
+#include "platform/Fonts.h"
 #include "platform/Form.h"
 
 #include <QApplication>
@@ -122,6 +123,7 @@ protected:
             if (control && control->Visible && !control->isWidget())
                 paintControl(p, *control);
         }
+        form_.app().framePainted();
     }
 
     void mousePressEvent(QMouseEvent* e) override {
@@ -275,6 +277,7 @@ std::uint16_t bigEndian16(const QByteArray& table, int at) {
 // near the sizes the layouts were drawn for (the intro's title pieces reach
 // into the window by their lower rows, which take clicks).
 FormView::TextCell FormView::textCell(const QFont& font) {
+    awaitFonts();
     static std::map<QString, TextCell> cache;
     const QString key = font.key();
     if (auto it = cache.find(key); it != cache.end())
@@ -310,6 +313,7 @@ QFont FormView::toQFont(const Font& font) {
 }
 
 std::pair<int, int> FormView::textSize(const Font& font, const std::string& text) {
+    awaitFonts();
     const QFont qfont = toQFont(font);
     // An empty caption still measures as one blank, as the classic label did.
     const QString shown = text.empty() ? QStringLiteral(" ") : QString::fromStdString(text);
@@ -341,6 +345,7 @@ void FormView::syncWindow() {
 }
 
 void FormView::present() {
+    awaitFonts();
     if (!shownBefore_) {
         shownBefore_ = true;
         buildWidgets();

@@ -1,10 +1,12 @@
 #include "platform/ErrorReporter.h"
+#include "platform/Fonts.h"
 
 #include <QMessageBox>
 
 namespace platform {
 
 void MessageBoxReporter::showError(const std::string& title, const std::string& text) {
+    awaitFonts();
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
                     QString::fromStdString(text), QMessageBox::Ok);
     box.exec();

@@ -90,6 +90,7 @@ void pointAtWindowSystem(const char* program) {
 
 int& afterPointing(int& argc, char** argv) {
     pointAtWindowSystem(argc > 0 ? argv[0] : nullptr);
+    installFontsSoon();
     return argc;
 }
 
@@ -104,10 +105,12 @@ struct Toolkit::State {
 Toolkit::Toolkit(int& argc, char** argv) : state_(std::make_unique<State>(argc, argv)) {
     // Screens hide and show each other; the application decides when the run ends.
     QApplication::setQuitOnLastWindowClosed(false);
-    installFonts(QString::fromStdString(dataDir()) + "/fonts");
+    installFontsSoon(QString::fromStdString(dataDir()) + "/fonts");
 }
 
-Toolkit::~Toolkit() = default;
+Toolkit::~Toolkit() {
+    awaitFonts();
+}
 
 Clock& Toolkit::clock() {
     return state_->clock;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QPushButton>
@@ -152,5 +153,27 @@ TEST(Fonts, aMissingFolderOrFilesThatAreNoFontsAreSkipped) {
     write("README", "not a font");
 
     EXPECT_EQ(installFonts(folder.path()), QStringList{"MS Sans Serif"});
+    expectDrawnIn(QApplication::font(), "Назад New Game", {"MS Sans Serif"});
+}
+
+// At start-up the fonts register on a thread of their own, and whatever
+// measures or draws text waits for them. A start-up that fails before the
+// folder is named (a broken sound, say) must still get past the wait.
+TEST(Fonts, fontsInstalledInTheBackgroundAreThereOnceWaitedFor) {
+    installFontsSoon();
+    awaitFonts();
+    awaitFonts();
+
+    static QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QFile::copy(QDir(fontsDir()).filePath("ms_sans_serif.ttf"),
+                            QDir(folder.path()).filePath("ms_sans_serif.ttf")));
+    int next = 0;
+    while (!QFontDatabase::applicationFontFamilies(next).isEmpty())
+        ++next;
+    installFontsSoon();
+    installFontsSoon(folder.path());
+    awaitFonts();
+    EXPECT_EQ(QFontDatabase::applicationFontFamilies(next), QStringList{"MS Sans Serif"});
     expectDrawnIn(QApplication::font(), "Назад New Game", {"MS Sans Serif"});
 }
