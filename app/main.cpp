@@ -13,6 +13,5 @@ int main(int argc, char** argv) {
                                       toolkit.programPath());
     if (!app::createScreens(application, reporter))
         return 1;
-    audio.loadSoundFontSoon();
     return application.Run();
 }

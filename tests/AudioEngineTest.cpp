@@ -765,6 +765,31 @@ TEST_F(AudioEngineTest, MidiPlayedBeforeTheSoundFontLoadsStartsWhenItDoes) {
     EXPECT_EQ(tune.position(), framesIn(300));
 }
 
+// Every tune is opened at start-up, long before one plays: the font is asked
+// for by the first play (or by loadSoundFontSoon), once.
+TEST_F(AudioEngineTest, TheSoundFontIsAskedForByTheFirstTuneThatPlays) {
+    int asked = 0;
+    auto device = std::make_unique<RecordingDevice>(clock_);
+    device_ = device.get();
+    engine_ = std::make_unique<AudioEngine>(clock_, std::move(device), kSoundFont,
+                                            [this, &asked](std::function<void()> job) {
+                                                ++asked;
+                                                clock_.soon(std::move(job));
+                                            });
+    Voice& first = open(writeFile("first.mid", chordTune(0, 4)));
+    Voice& second = open(writeFile("second.mid", chordTune(0, 4)));
+    clock_.advance(100);
+    EXPECT_EQ(asked, 0);
+
+    first.play();
+    second.play();
+    first.stop();
+    first.play();
+    engine_->loadSoundFontSoon();
+    EXPECT_EQ(asked, 1);
+    EXPECT_GT(peakOver(300), kAudible);
+}
+
 TEST_F(AudioEngineTest, WithoutASoundFontMusicIsSilentButKeepsTime) {
     makeEngine(path("no-such-font.sf2"));
     loadSoundFont();

@@ -137,9 +137,10 @@ std::unique_ptr<Voice> AudioEngine::open(const std::string& path) {
     const int rate = mixer_->sampleRate();
     std::unique_ptr<Source> source;
     if (auto midi = readIfMidi(path)) {
-        source = makeMidiSource(parseMidi(*midi, rate), soundFont_->slot(), rate);
-        // A tune is coming: have its instruments ready by the time it plays.
-        soundFont_->loadSoon();
+        // Opened at start-up, a tune may not play for a while: the font is
+        // asked for at its first play, if nothing has asked for it before.
+        source = makeMidiSource(parseMidi(*midi, rate), soundFont_->slot(), rate,
+                                [loader = soundFont_.get()] { loader->loadSoon(); });
     } else {
         try {
             source = openWave(path, rate);

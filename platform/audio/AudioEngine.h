@@ -47,7 +47,7 @@ public:
 
     // Reads and checks the file (MIDI or wave, by content). Throws
     // SoundOpenError with the sound system's message when it can't.
-    // Opening a tune asks for the SoundFont as loadSoundFontSoon() does.
+    // Playing a tune asks for the SoundFont as loadSoundFontSoon() does.
     std::unique_ptr<Voice> open(const std::string& path);
 
     // Starts loading the SoundFont in the background, so the first window

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace platform::audio {
 
@@ -24,8 +25,15 @@ constexpr int kRungOutFrames = 64;
 // comes at the last event instead of when the player notices it.
 class MidiSource final : public Source {
 public:
-    MidiSource(MidiSong song, std::shared_ptr<SoundFontSlot> font, int outputRate)
-        : song_(std::move(song)), font_(std::move(font)), rate_(outputRate) {}
+    MidiSource(MidiSong song, std::shared_ptr<SoundFontSlot> font, int outputRate,
+               std::function<void()> firstPlay)
+        : song_(std::move(song)), font_(std::move(font)), rate_(outputRate),
+          firstPlay_(std::move(firstPlay)) {}
+
+    void prepare() override {
+        if (firstPlay_)
+            std::exchange(firstPlay_, {})();
+    }
 
     std::int64_t length() const override { return song_.length; }
 
@@ -53,6 +61,7 @@ private:
     MidiSong song_;
     std::shared_ptr<SoundFontSlot> font_;
     int rate_;
+    std::function<void()> firstPlay_;
     std::unique_ptr<MidiSynth> synth_; // made when first heard, once the font is there
     bool synthFailed_ = false;
     std::int64_t cursor_ = 0;
@@ -171,8 +180,9 @@ void MidiSource::send(const MidiEvent& event) {
 } // namespace
 
 std::unique_ptr<Source> makeMidiSource(MidiSong song, std::shared_ptr<SoundFontSlot> font,
-                                       int outputRate) {
-    return std::make_unique<MidiSource>(std::move(song), std::move(font), outputRate);
+                                       int outputRate, std::function<void()> firstPlay) {
+    return std::make_unique<MidiSource>(std::move(song), std::move(font), outputRate,
+                                        std::move(firstPlay));
 }
 
 } // namespace platform::audio

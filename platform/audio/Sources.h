@@ -4,6 +4,7 @@
 #include "platform/audio/Mixer.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,8 +27,9 @@ struct SoundFontSlot {
 std::unique_ptr<Source> openWave(const std::string& path, int outputRate);
 
 // Waits while the font is loading; without a font it plays silence at the
-// right pace, so its end still comes on time.
+// right pace, so its end still comes on time. `firstPlay` runs when it is
+// first prepared to play.
 std::unique_ptr<Source> makeMidiSource(MidiSong song, std::shared_ptr<SoundFontSlot> font,
-                                       int outputRate);
+                                       int outputRate, std::function<void()> firstPlay = {});
 
 } // namespace platform::audio
