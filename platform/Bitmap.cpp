@@ -5,30 +5,37 @@
 
 #include <QFile>
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
-std::shared_ptr<const Bitmap> Bitmap::decode(std::span<const std::uint8_t> bytes) {
-    const DecodedBitmap decoded = decodeBmp(bytes);
-    auto bitmap = std::make_shared<Bitmap>();
+namespace {
+
+QImage toImage(const DecodedBitmap& decoded) {
     QImage image(decoded.width, decoded.height, QImage::Format_RGB32);
     for (int y = 0; y < decoded.height; ++y) {
         std::memcpy(image.scanLine(y), decoded.pixels.data() + std::size_t(y) * decoded.width,
                     std::size_t(decoded.width) * sizeof(std::uint32_t));
     }
-    bitmap->opaque_ = image;
+    return image;
+}
 
-    const QRgb key = image.pixel(0, decoded.height - 1) | 0xFF000000u;
-    QImage keyed = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < keyed.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-        for (int x = 0; x < keyed.width(); ++x) {
-            if ((row[x] | 0xFF000000u) == key)
-                row[x] = 0;
-        }
-    }
-    bitmap->keyed_ = keyed;
+std::int32_t littleEndian32(const QByteArray& bytes, int at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | std::uint8_t(bytes[at + i]);
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace
+
+std::shared_ptr<const Bitmap> Bitmap::decode(std::span<const std::uint8_t> bytes) {
+    auto bitmap = std::make_shared<Bitmap>();
+    bitmap->opaque_ = toImage(decodeBmp(bytes));
+    bitmap->width_ = bitmap->opaque_.width();
+    bitmap->height_ = bitmap->opaque_.height();
     return bitmap;
 }
 
@@ -37,8 +44,48 @@ std::shared_ptr<const Bitmap> Bitmap::builtIn(const std::string& resource) {
     if (!file.open(QIODevice::ReadOnly))
         throw FileOpenError(resource);
     const QByteArray data = file.readAll();
-    return decode(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                            std::size_t(data.size())));
+    // The size from the info header; any other kind of file is decoded now.
+    constexpr int kInfoHeaderAt = 14, kWidthAt = 18, kHeightAt = 22, kInfoHeaderSize = 40;
+    if (data.size() < kInfoHeaderAt + kInfoHeaderSize ||
+        littleEndian32(data, kInfoHeaderAt) < kInfoHeaderSize) {
+        return decode(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                std::size_t(data.size())));
+    }
+    auto bitmap = std::make_shared<Bitmap>();
+    bitmap->width_ = littleEndian32(data, kWidthAt);
+    bitmap->height_ = std::abs(littleEndian32(data, kHeightAt));
+    bitmap->undecoded_ = data;
+    return bitmap;
+}
+
+void Bitmap::decodeNow() const {
+    const QByteArray data = std::exchange(undecoded_, QByteArray());
+    opaque_ = toImage(decodeBmp(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                          std::size_t(data.size()))));
+}
+
+const QImage& Bitmap::opaque() const {
+    if (!undecoded_.isEmpty())
+        decodeNow();
+    return opaque_;
+}
+
+const QImage& Bitmap::keyed() const {
+    if (!keyed_.isNull())
+        return keyed_;
+    const QImage& image = opaque();
+    if (image.isNull())
+        return keyed_;
+    const QRgb key = image.pixel(0, image.height() - 1) | 0xFF000000u;
+    keyed_ = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < keyed_.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(keyed_.scanLine(y));
+        for (int x = 0; x < keyed_.width(); ++x) {
+            if ((row[x] | 0xFF000000u) == key)
+                row[x] = 0;
+        }
+    }
+    return keyed_;
 }
 
 } // namespace platform

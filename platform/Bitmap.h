@@ -15,16 +15,25 @@ class Bitmap {
 public:
     // Throws InvalidGraphic for anything that is not a sound bitmap.
     static std::shared_ptr<const Bitmap> decode(std::span<const std::uint8_t> bytes);
-    // A picture compiled into the program; throws FileOpenError when there is none.
+    // A picture compiled into the program; throws FileOpenError when there is
+    // none. Known to be sound, it is decoded when first drawn: the menu's
+    // title would otherwise hold up the intro.
     static std::shared_ptr<const Bitmap> builtIn(const std::string& resource);
 
-    const QImage& opaque() const { return opaque_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const QImage& opaque() const;
     // The same picture with its bottom-left pixel's colour see-through.
-    const QImage& keyed() const { return keyed_; }
+    const QImage& keyed() const;
 
 private:
-    QImage opaque_;
-    QImage keyed_;
+    void decodeNow() const;
+
+    int width_ = 0;
+    int height_ = 0;
+    mutable QByteArray undecoded_;
+    mutable QImage opaque_;
+    mutable QImage keyed_;
 };
 
 } // namespace platform

@@ -15,10 +15,10 @@
 namespace platform {
 
 int Picture::Width() const {
-    return bitmap_ ? bitmap_->opaque().width() : 0;
+    return bitmap_ ? bitmap_->width() : 0;
 }
 int Picture::Height() const {
-    return bitmap_ ? bitmap_->opaque().height() : 0;
+    return bitmap_ ? bitmap_->height() : 0;
 }
 
 void Picture::LoadFromFile(const std::string& path) {

@@ -1,13 +1,17 @@
 #include "Harness.h"
 
+#include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/FormView.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -286,6 +290,33 @@ TEST_F(PictureRules, hiddenImageIsNotDrawn) {
     EXPECT_EQ(at(shot(), hidden.Left + 5, hidden.Top + 5), kRed);
     hidden.Visible = false;
     EXPECT_EQ(at(shot(), hidden.Left + 5, hidden.Top + 5), kBackground);
+}
+
+} // namespace
+
+namespace {
+
+// Built-in pictures are decoded when first drawn, their size read from the
+// header before that: size and pixels must be those of decoding at once.
+TEST(BuiltInPictures, decodedWhenFirstDrawnAreThePicturesDecodedAtOnce) {
+    int seen = 0;
+    QDirIterator it(":/", {"*.bmp"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const auto atOnce = Bitmap::decode(std::span(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+        const auto later = Bitmap::builtIn(path.mid(2).toStdString());
+        EXPECT_EQ(later->width(), atOnce->width());
+        EXPECT_EQ(later->height(), atOnce->height());
+        EXPECT_EQ(later->opaque(), atOnce->opaque());
+        EXPECT_EQ(later->keyed(), atOnce->keyed());
+        ++seen;
+    }
+    EXPECT_GE(seen, 6);
 }
 
 } // namespace
