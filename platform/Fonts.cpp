@@ -100,6 +100,9 @@ void installFontsSoon() {
             const auto [path, pixelRatio] = folder.get();
             if (!path.isEmpty())
                 registerFonts(path, pixelRatio);
+            // Each registration clears Qt's list of families; the first face
+            // looked up would build it again on the program's thread.
+            QFontDatabase::families();
         } catch (...) {
         }
     });
