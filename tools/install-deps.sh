@@ -11,7 +11,7 @@ packages=(
     googletest libgtest-dev libgmock-dev
     xvfb xauth xdotool x11-utils imagemagick openbox weston xwayland
     appstream desktop-file-utils dpkg-dev file
-    libx11-dev libxdamage-dev libxtst-dev libbenchmark-dev python3
+    libx11-dev libxdamage-dev libxtst-dev libbenchmark-dev python3 linux-perf
     clang libclang-rt-14-dev
 )
 

@@ -59,6 +59,7 @@ FIGURES = [
     ("cpu_race", "CPU in a race with its music", "%", "B", "≤ 2× B"),
     ("cpu_arcade", "CPU in the arcade", "%", "B", "≤ 2× B"),
     ("tick_p99", "race tick: interval error p99", "ms", None, "< 2 ms"),
+    ("frame_p99", "race frames on screen: interval error p99", "ms", None, "–"),
     ("rss_mb", "resident memory 2 s after start", "MB", "B", "stay ≤ B"),
     ("key_ms", "key to pixel", "ms", "A", "stay ≤ A"),
 ]
@@ -271,6 +272,51 @@ def frame_times(text):
     return frames
 
 
+class TickProbe:
+    """A perf uprobe on the race's tick handler: the tick's own timing, without
+    the X server's. Needs perf and root, and a game with its symbols; without
+    them the figure is left out."""
+
+    EVENT = "zvortan_bench:tick"
+    SYMBOL = "_ZN6TForm211Timer1TimerEv"
+
+    def __init__(self, game):
+        self.ready = False
+        if os.geteuid() != 0 or not shutil.which("perf") or not shutil.which("nm"):
+            return
+        address = [line.split()[0] for line in run("nm", game).splitlines()
+                   if line.endswith(" " + self.SYMBOL)]
+        if not address:
+            return
+        subprocess.run(["perf", "probe", "-q", "-d", self.EVENT], capture_output=True)
+        self.ready = subprocess.run(
+            ["perf", "probe", "-q", "-x", game, "-a", f"{self.EVENT}=0x{address[0]}"],
+            capture_output=True).returncode == 0
+
+    def record(self, pid, seconds, out):
+        if not self.ready:
+            return None
+        return subprocess.Popen(["perf", "record", "-q", "-o", out, "-e", self.EVENT,
+                                 "-p", str(pid), "--", "sleep", str(seconds)],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    @staticmethod
+    def times(recording, out):
+        if recording is None or recording.wait() != 0:
+            return []
+        text = run("perf", "script", "-i", out, "-F", "time")
+        return [float(t.rstrip(":")) * 1000.0 for t in text.split()]
+
+    def remove(self):
+        if self.ready:
+            subprocess.run(["perf", "probe", "-q", "-d", self.EVENT], capture_output=True)
+
+
+def tick_errors(times):
+    return [abs(b - a - TICK_MS) for a, b in zip(times, times[1:])
+            if b - a < TICK_GAP_LIMIT_MS]
+
+
 class Bench:
     def __init__(self, build, tmp, seconds, presses, game):
         self.build = build
@@ -280,6 +326,7 @@ class Bench:
         self.presses = presses
         self.xwatch = os.path.join(build, "bench_xwatch")
         self.tick_intervals = 0
+        self.probe = None
 
     def keys(self, window):
         """Median ms from each arrow key to the pixels, Left and Right in turn."""
@@ -319,14 +366,18 @@ class Bench:
             time.sleep(1.0)
             frames = subprocess.Popen([self.xwatch, "frames", race, str(self.seconds),
                                        *map(str, ROAD)], stdout=subprocess.PIPE, text=True)
+            ticks_file = os.path.join(self.tmp, "ticks.data")
+            ticks = self.probe.record(g.pid, self.seconds, ticks_file) if self.probe else None
             s = sample(g.pid, self.seconds)
             out, _ = frames.communicate()
             r["cpu_race"] = s.cpu()
-            t = frame_times(out)
-            intervals = [b - a for a, b in zip(t, t[1:]) if b - a < TICK_GAP_LIMIT_MS]
-            if intervals:
-                r["tick_p99"] = percentile([abs(i - TICK_MS) for i in intervals], 99)
-                self.tick_intervals += len(intervals)
+            errors = tick_errors(TickProbe.times(ticks, ticks_file))
+            if errors:
+                r["tick_p99"] = percentile(errors, 99)
+                self.tick_intervals += len(errors)
+            errors = tick_errors(frame_times(out))
+            if errors:
+                r["frame_p99"] = percentile(errors, 99)
             # A fresh game, so that time does not run out under the keys.
             click(race, NEW_GAME)
             time.sleep(0.5)
@@ -421,7 +472,8 @@ def report(pairs, tick_intervals):
         print("  ".join(cell.ljust(w) for cell, w in zip(r, widths)).rstrip())
     print(f"\nMedians of {len(pairs)} interleaved run(s), (min–max); ratios are paired: "
           f"each run's game over the floor run beside it. Tick errors from "
-          f"{tick_intervals} frame intervals in all. Load at the end: "
+          f"{tick_intervals} tick intervals in all (a perf probe on the handler), frame "
+          f"errors from the X server's drawing reports. Load at the end: "
           f"{os.getloadavg()[0]:.2f}.")
 
 
@@ -479,6 +531,7 @@ def compare(bench, pairs):
               f"{bench.seconds:g} s samples, {bench.presses} key presses a run; "
               f"{os.cpu_count()} CPUs, load {os.getloadavg()[0]:.2f}", flush=True)
         results = []
+        bench.probe = TickProbe(bench.game_path)
         run_of = {"game": bench.game, "A": bench.floor_a, "B": bench.floor_b}
         for i in range(pairs):
             # Alternate who goes first, so neither always starts on a warm cache.
@@ -491,6 +544,8 @@ def compare(bench, pairs):
         print()
         report(results, bench.tick_intervals)
     finally:
+        if bench.probe:
+            bench.probe.remove()
         server.terminate()
         server.wait()
 
