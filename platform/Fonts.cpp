@@ -94,7 +94,7 @@ QStringList installFonts(const QString& folder) {
 void installFontsSoon() {
     auto& state = background().emplace();
     state.thread = std::thread([folder = state.folder.get_future()]() mutable {
-        // Without it the fonts are the system's substitutes, as with no folder.
+        // A failure here leaves the system's faces, as a missing folder does.
         try {
             FcInit();
             const auto [path, pixelRatio] = folder.get();
