@@ -63,13 +63,7 @@ hostile_wave() {
     took=$(($(now_ms) - started_ms))
     pass "$name: \"$APP_ERROR\" box $(secs "$took") s after the start, shown [$(shown_names)]"
     check_peak "$name"
-    press "$box" Return || { fail "$name: the box never got the focus"; return; }
-    if wait_exit && [ "$exit_status" = 1 ]; then
-        pass "$name: after Return the program exits with status 1"
-    else
-        fail "$name: after Return status $exit_status, shown [$(shown_names)]"
-        game_log
-    fi
+    answer_fatal_box "$box" "$name"
 }
 
 # Answers the report box, then the game must go on with `expected` shown.

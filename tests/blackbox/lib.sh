@@ -127,6 +127,19 @@ stop_game() {
     game_pid=""
 }
 
+# Answers the "Application Error" box with Return: the program must then end
+# with status 1.
+answer_fatal_box() {
+    local box=$1 label=$2
+    press "$box" Return || { fail "$label: the error box never got the focus"; return; }
+    if wait_exit && [ "$exit_status" = 1 ]; then
+        pass "$label: after Return the program exits with status 1"
+    else
+        fail "$label: after Return status $exit_status, shown [$(shown_names)]"
+        game_log
+    fi
+}
+
 # Waits for the program to end by itself; sets exit_status.
 wait_exit() {
     local t0

@@ -189,6 +189,16 @@ scenario_intro() {
     geom "$intro"
     [ "$names" = "$INTRO" ] && ((gx == (SCREEN_W - 500) / 2 && gy == (SCREEN_H - 370) / 2))
     verdict $? "1 intro alone: shown windows [$names], at $gx,$gy, ${gw}x${gh} (centred: $(((SCREEN_W - 500) / 2)),$(((SCREEN_H - 370) / 2)))"
+    # Once the first frame is out the SoundFont loads in the background, though
+    # nothing on the intro plays a tune: the synthesizer's library comes in.
+    local t0
+    t0=$(now_ms)
+    until grep -q libfluidsynth "/proc/$game_pid/maps" 2>/dev/null; do
+        (($(now_ms) - t0 > SOUND_WAIT * 1000)) && break
+        sleep 0.1
+    done
+    grep -q libfluidsynth "/proc/$game_pid/maps" 2>/dev/null
+    verdict $? "1 intro: the synthesizer is loaded after the first frame, with no tune asked for"
     if [ -n "$shots" ]; then
         # The title flies in over the first seconds; wait until it stands still.
         local t0 prev="" cur
@@ -394,13 +404,7 @@ scenario_missing_sound() {
     names=$(shown_names)
     [ "$names" = "$APP_ERROR" ]
     verdict $? "6 missing sounds/intro2.wav: shown windows [$names]"
-    press "$box" Return || { fail "6 missing sound: the error box never got the focus"; return; }
-    if wait_exit && [ "$exit_status" = 1 ]; then
-        pass "6 after Return the program exits with status 1, no game window shown"
-    else
-        fail "6 after Return: status $exit_status, shown [$(shown_names)]"
-        game_log
-    fi
+    answer_fatal_box "$box" "6 missing sound"
 }
 
 scenario_missing_picture() {
