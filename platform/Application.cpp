@@ -4,7 +4,6 @@
 #include "platform/ErrorReporter.h"
 #include "platform/Errors.h"
 #include "platform/Form.h"
-#include "platform/FormView.h"
 #include "platform/audio/AudioEngine.h"
 
 #include <QCoreApplication>
@@ -63,8 +62,6 @@ void Application::Start() {
     TForm* main = MainForm();
     if (!main)
         return;
-    if (main->hasView())
-        main->view().becomeApplicationIcon();
     main->Show();
     started_ = true;
 }

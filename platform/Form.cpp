@@ -53,6 +53,11 @@ std::vector<std::string> TForm::handlerNames() const {
     return names;
 }
 
+void TForm::controlChanged(const Control& control) {
+    if (view_)
+        view_->controlChanged(control);
+}
+
 void TForm::create() {
     loadLayout(*this);
     view_ = std::make_unique<FormView>(*this);
