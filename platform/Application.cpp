@@ -1,26 +1,21 @@
 #include "platform/Application.h"
 
-#include "platform/Clock.h"
-#include "platform/ErrorReporter.h"
-#include "platform/Errors.h"
 #include "platform/Form.h"
-#include "platform/audio/AudioEngine.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <cctype>
-#include <exception>
 #include <filesystem>
-#include <new>
 #include <utility>
 
 namespace platform {
 
 Application::Application(Clock& clock, audio::AudioEngine& audio, ErrorReporter& reporter,
                          std::string dataDir, const std::string& programPath)
-    : clock_(clock), audio_(audio), reporter_(reporter), dataDir_(std::move(dataDir)),
-      title_(titleFromPath(programPath)), soon_(std::make_unique<QObject>()) {}
+    : clock_(clock), audio_(audio), dispatcher_(reporter, titleFromPath(programPath)),
+      random_(clock), dataDir_(std::move(dataDir)) {
+    dispatcher_.afterOutermost([this] { endIfNothingShown(); });
+}
 
 Application::~Application() {
     for (auto& form : forms_)
@@ -76,69 +71,18 @@ int Application::Run() {
     return status;
 }
 
-void Application::framePainted() {
-    if (std::exchange(painted_, true))
-        return;
-    // Once the frame has gone out to the window system, not while it is drawn.
-    QTimer::singleShot(0, soon_.get(), [this] { audio_.loadSoundFontSoon(); });
-}
-
 void Application::Terminate() {
     terminated_ = true;
+    dispatcher_.stop();
     // Not quit(): that first asks every visible window to close, a screen's
     // window turns the request into a hide and refuses, and the quit is dropped.
     if (looping_)
         QCoreApplication::exit(0);
 }
 
-namespace {
-
-struct Running {
-    explicit Running(int& depth) : depth_(++depth) {}
-    ~Running() { --depth_; }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-    int& depth_;
-};
-
-} // namespace
-
-void Application::dispatch(const std::function<void()>& handler, bool fromTimer) {
-    // Events still queued when the end was asked for find nobody home.
-    if (terminated_)
-        return;
-    const bool called = std::exchange(called_, false);
-    if (running_ > 0 && !called)
-        ++reentries_;
-    {
-        Running running(running_);
-        try {
-            handler();
-        } catch (const HandlerError& e) {
-            report(e.what(), fromTimer);
-        } catch (const std::bad_alloc&) {
-            report("Out of memory", fromTimer);
-        } catch (const std::exception& e) {
-            // Whatever else stops a handler is told too, and the game goes on.
-            std::string text = e.what();
-            while (!text.empty() && text.back() == '.')
-                text.pop_back();
-            report(text.empty() ? "Unexpected error" : text, fromTimer);
-        } catch (...) {
-            report("Unexpected error", fromTimer);
-        }
-    }
-    if (running_ == 0)
-        endIfNothingShown();
-}
-
-void Application::call(const std::function<void()>& handler) {
-    called_ = true;
-    dispatch(handler);
-}
-
-// Only after the outermost handler: inside one, a screen may hide before
-// the next one shows.
+// When no screen is left visible the run ends as closing the main screen
+// does: nothing runs unseen. Only after the outermost handler: inside one, a
+// screen may hide before the next one shows.
 void Application::endIfNothingShown() {
     if (!started_ || terminated_)
         return;
@@ -147,38 +91,6 @@ void Application::endIfNothingShown() {
             return;
     }
     Terminate();
-}
-
-// A report stays off the screen while the same one is still there (ticks go
-// on under a message box). A failing tick says nothing the player has been
-// told already: the next tick tries again, and a box every few ticks would
-// make the game unplayable. A click is answered every time.
-void Application::report(const std::string& message, bool fromTimer) {
-    const std::string text = message + ".";
-    if (onScreen_.count(text))
-        return;
-    if (fromTimer && told_.count(text))
-        return;
-    told_.insert(text);
-    auto it = onScreen_.insert(text);
-    // The failed handler has stopped: what runs under the box (ticks) runs
-    // after it, not inside it.
-    --running_;
-    reporter_.showError(title_, text);
-    ++running_;
-    onScreen_.erase(it);
-}
-
-int Application::random(int n) {
-    if (n < 1)
-        return 0;
-    if (randomSource_)
-        return std::clamp(randomSource_(n), 0, n - 1);
-    return std::uniform_int_distribution<int>(0, n - 1)(generator_);
-}
-
-void Application::randomize() {
-    generator_.seed(static_cast<std::mt19937::result_type>(clock_.seed()));
 }
 
 } // namespace platform

@@ -66,7 +66,7 @@ void TForm::create() {
             player->Open();
     }
     if (OnCreate)
-        app_.call(OnCreate);
+        app_.dispatcher().call(OnCreate);
 }
 
 void TForm::releaseView() {
@@ -82,7 +82,7 @@ void TForm::visibilityAssigned(bool wasVisible) {
         return;
     if (Visible) {
         if (OnShow)
-            app_.call(OnShow);
+            app_.dispatcher().call(OnShow);
         if (view_)
             view_->present();
     } else if (view_) {
@@ -116,10 +116,10 @@ int TForm::ClientHeight() const {
 }
 
 int TForm::Random(int n) {
-    return app_.random(n);
+    return app_.random().draw(n);
 }
 void TForm::Randomize() {
-    app_.randomize();
+    app_.random().randomize();
 }
 
 } // namespace platform

@@ -102,7 +102,7 @@ void FormView::buildWidgets() {
         auto* control = dynamic_cast<Control*>(c);
         if (!control || !control->isWidget())
             continue;
-        if (QWidget* widget = makeWidget(*control, *window_, form_.app())) {
+        if (QWidget* widget = makeWidget(*control, *window_, form_.app().dispatcher())) {
             widgets_[control] = widget;
             syncWidget(*widget, *control);
         }

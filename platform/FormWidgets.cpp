@@ -1,8 +1,8 @@
 #include "platform/FormWidgets.h"
 
-#include "platform/Application.h"
 #include "platform/ControlPainter.h"
 #include "platform/Controls.h"
+#include "platform/Dispatcher.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -34,7 +34,8 @@ public:
 
 class WidgetMaker final : public ControlVisitor {
 public:
-    WidgetMaker(QWidget& window, Application& app) : window_(window), app_(app) {}
+    WidgetMaker(QWidget& window, Dispatcher& dispatcher)
+        : window_(window), dispatcher_(dispatcher) {}
 
     QWidget* made = nullptr;
 
@@ -42,9 +43,9 @@ public:
         auto* push = new QPushButton(&window_);
         push->setAutoDefault(false);
         push->installEventFilter(new EnterClicks(push));
-        QObject::connect(push, &QPushButton::clicked, push, [&button, &app = app_] {
+        QObject::connect(push, &QPushButton::clicked, push, [&button, &dispatcher = dispatcher_] {
             if (button.OnClick)
-                app.dispatch(button.OnClick);
+                dispatcher.dispatch(button.OnClick);
         });
         made = push;
     }
@@ -78,13 +79,13 @@ public:
 
 private:
     QWidget& window_;
-    Application& app_;
+    Dispatcher& dispatcher_;
 };
 
 } // namespace
 
-QWidget* makeWidget(const Control& control, QWidget& window, Application& app) {
-    WidgetMaker maker(window, app);
+QWidget* makeWidget(const Control& control, QWidget& window, Dispatcher& dispatcher) {
+    WidgetMaker maker(window, dispatcher);
     control.accept(maker);
     return maker.made;
 }

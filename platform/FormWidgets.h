@@ -7,12 +7,12 @@ class QWidget;
 
 namespace platform {
 
-class Application;
+class Dispatcher;
 class Control;
 
-// The widget for `control` on `window`, whose clicks `app` dispatches;
+// The widget for `control` on `window`, its clicks sent through `dispatcher`;
 // nullptr for an element the window paints itself.
-QWidget* makeWidget(const Control& control, QWidget& window, Application& app);
+QWidget* makeWidget(const Control& control, QWidget& window, Dispatcher& dispatcher);
 // Place, visibility and caption as the element has them now.
 void syncWidget(QWidget& widget, const Control& control);
 

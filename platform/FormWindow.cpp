@@ -59,7 +59,6 @@ void FormWindow::paintEvent(QPaintEvent* event) {
         if (control && control->Visible && !control->isWidget())
             painter.paint(*control);
     }
-    form_.app().framePainted();
 }
 
 void FormWindow::mousePressEvent(QMouseEvent* e) {
@@ -79,13 +78,13 @@ void FormWindow::mouseReleaseEvent(QMouseEvent* e) {
     const bool onBackground = std::exchange(pressedOnBackground_, false);
     if (pressed)
         update(rectOf(*pressed));
-    Application& app = form_.app();
+    Dispatcher& dispatcher = form_.app().dispatcher();
     if (pressed && target == pressed) {
         if (pressed->OnClick)
-            app.dispatch(pressed->OnClick);
+            dispatcher.dispatch(pressed->OnClick);
     } else if (onBackground && !target && rect().contains(e->position().toPoint())) {
         if (form_.OnClick)
-            app.dispatch(form_.OnClick);
+            dispatcher.dispatch(form_.OnClick);
     }
 }
 
@@ -99,14 +98,14 @@ void FormWindow::keyPressEvent(QKeyEvent* e) {
     const int key = virtualKey(e->key());
     if (key != 0 && form_.OnKeyDown) {
         const KeyHandler& handler = form_.OnKeyDown;
-        form_.app().dispatch([&handler, key] { handler(key); });
+        form_.app().dispatcher().dispatch([&handler, key] { handler(key); });
     }
 }
 
 void FormWindow::closeEvent(QCloseEvent* e) {
     // The model decides: the main screen ends the program, others hide.
     e->ignore();
-    form_.app().dispatch([this] { form_.Close(); });
+    form_.app().dispatcher().dispatch([this] { form_.Close(); });
 }
 
 Control* FormWindow::controlAt(QPoint p) const {

@@ -249,7 +249,7 @@ TEST(RunEnds, aReportBoxOverTheLastScreenEndsNothing) {
     EXPECT_GT(Form2->Shape5.Top, top) << "the race ticked under the box";
     EXPECT_EQ(p.visibleScreens(), Shown{kChooser});
     EXPECT_FALSE(p.app->Terminated());
-    EXPECT_EQ(p.app->reentries(), 0);
+    EXPECT_EQ(p.app->dispatcher().reentries(), 0);
 
     p.click(Form5->Image2);
     EXPECT_TRUE(p.app->Terminated());
@@ -271,9 +271,9 @@ TEST_F(Ending, nothingRunsOnceTheEndIsAsked) {
 TEST_F(Ending, aHandlerStartedInsideAnotherIsCountedButAScreensOwnShowIsNot) {
     toMenu(program);
     click(Fmain->Button1); // shows the arcade and its chooser from one click
-    EXPECT_EQ(program.app->reentries(), 0);
-    program.app->dispatch([&] { program.app->dispatch([] {}); });
-    EXPECT_EQ(program.app->reentries(), 1);
+    EXPECT_EQ(program.app->dispatcher().reentries(), 0);
+    program.app->dispatcher().dispatch([&] { program.app->dispatcher().dispatch([] {}); });
+    EXPECT_EQ(program.app->dispatcher().reentries(), 1);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ protected:
         advance(kClockTick);
     }
     void trafficOnTheRight() {
-        program.app->setRandomSource([](int n) { return n - 1; });
+        program.app->random().setSource([](int n) { return n - 1; });
     }
 };
 
@@ -76,10 +76,10 @@ TEST_F(Race, newGameStartsTheRaceWithCountersAndACarAboveTheRoad) {
 
 TEST_F(Race, theWidestCarIsPlacedAnywhereFrom93To184) {
     int seenMin = 1000, seenMax = -1000;
-    program.app->setRandomSource([&](int n) { return n == 6 ? 5 : 0; });
+    program.app->random().setSource([&](int n) { return n == 6 ? 5 : 0; });
     newGame();
     seenMin = race.Shape5.Left;
-    program.app->setRandomSource([&](int n) { return n - 1; });
+    program.app->random().setSource([&](int n) { return n - 1; });
     newGame();
     seenMax = race.Shape5.Left;
     EXPECT_EQ(race.Shape5.Width, 57);
