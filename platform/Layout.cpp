@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -122,7 +123,8 @@ struct Context {
     }
 };
 
-// One table of every property a layout may set, by element kind.
+// One table of every property a layout may set, by element kind, and one for
+// the screen's own.
 template <class T> using Setter = std::function<void(T&, const QJsonValue&, const Context&)>;
 
 const std::map<std::string, Setter<Control>>& controlRules() {
@@ -211,49 +213,50 @@ bool applyProperty(Component& c, const std::string& key, const QJsonValue& v, co
            applyKind(c, key, v, x, timer) || applyKind(c, key, v, x, player);
 }
 
-void applyFormProperty(TForm& f, const std::string& key, const QJsonValue& v, const Context& x) {
-    if (key == "Caption")
-        f.Caption.setQuietly(x.toString(v));
-    else if (key == "Width")
-        f.Width.setQuietly(x.toInt(v));
-    else if (key == "Height")
-        f.Height.setQuietly(x.toInt(v));
-    else if (key == "Color")
-        f.Color = x.toColor(v);
-    else if (key == "Font")
-        f.Font = x.toFont(v, f.Font);
-    else if (key == "FixedSize")
-        f.FixedSize = x.toBool(v);
-    else if (key == "Icon") {
-        f.Icon = x.toString(v);
-        try {
-            Bitmap::builtIn(f.Icon);
-        } catch (const std::exception& e) {
-            x.fail(std::string("built-in icon: ") + e.what());
-        }
-    } else if (key == "BorderIcons") {
-        f.BorderIcons = {};
-        for (const QJsonValue& icon : x.toArray(v)) {
-            const std::string name = x.toString(icon);
-            if (name == "biSystemMenu")
-                f.BorderIcons.SystemMenu = true;
-            else if (name == "biMinimize")
-                f.BorderIcons.Minimize = true;
-            else if (name == "biMaximize")
-                f.BorderIcons.Maximize = true;
-            else
-                x.fail("unknown border icon " + name);
-        }
-    } else if (key == "OnCreate")
-        f.OnCreate = x.handler(v);
-    else if (key == "OnShow")
-        f.OnShow = x.handler(v);
-    else if (key == "OnClick")
-        f.OnClick = x.handler(v);
-    else if (key == "OnKeyDown")
-        f.OnKeyDown = x.keyHandler(v);
-    else
-        x.fail("unknown screen property " + key);
+void applyFormProperty(TForm& form, const std::string& key, const QJsonValue& value,
+                       const Context& context) {
+    static const std::map<std::string, Setter<TForm>> rules = {
+        {"Caption", [](TForm& f, auto& v, auto& x) { f.Caption.setQuietly(x.toString(v)); }},
+        {"Width", [](TForm& f, auto& v, auto& x) { f.Width.setQuietly(x.toInt(v)); }},
+        {"Height", [](TForm& f, auto& v, auto& x) { f.Height.setQuietly(x.toInt(v)); }},
+        {"Color", [](TForm& f, auto& v, auto& x) { f.Color = x.toColor(v); }},
+        {"Font", [](TForm& f, auto& v, auto& x) { f.Font = x.toFont(v, f.Font); }},
+        {"FixedSize", [](TForm& f, auto& v, auto& x) { f.FixedSize = x.toBool(v); }},
+        {"Icon",
+         [](TForm& f, auto& v, auto& x) {
+             f.Icon = x.toString(v);
+             try {
+                 Bitmap::builtIn(f.Icon);
+             } catch (const std::exception& e) {
+                 x.fail(std::string("built-in icon: ") + e.what());
+             }
+         }},
+        {"BorderIcons",
+         [](TForm& f, auto& v, auto& x) {
+             f.BorderIcons = {};
+             for (const QJsonValue& icon : x.toArray(v)) {
+                 const std::string name = x.toString(icon);
+                 if (name == "biSystemMenu") {
+                     f.BorderIcons.SystemMenu = true;
+                 } else if (name == "biMinimize") {
+                     f.BorderIcons.Minimize = true;
+                 } else if (name == "biMaximize") {
+                     f.BorderIcons.Maximize = true;
+                 } else {
+                     x.fail("unknown border icon " + name);
+                 }
+             }
+         }},
+        {"OnCreate", [](TForm& f, auto& v, auto& x) { f.OnCreate = x.handler(v); }},
+        {"OnShow", [](TForm& f, auto& v, auto& x) { f.OnShow = x.handler(v); }},
+        {"OnClick", [](TForm& f, auto& v, auto& x) { f.OnClick = x.handler(v); }},
+        {"OnKeyDown", [](TForm& f, auto& v, auto& x) { f.OnKeyDown = x.keyHandler(v); }},
+    };
+    auto it = rules.find(key);
+    if (it == rules.end()) {
+        context.fail("unknown screen property " + key);
+    }
+    it->second(form, value, context);
 }
 
 } // namespace

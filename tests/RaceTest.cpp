@@ -31,14 +31,14 @@ protected:
         for (int i = 0; i < times; ++i)
             key(race, vk);
     }
-    // Oncoming cars always at the right of the road, the widest picture:
-    // the player at the start position is never hit.
     // However long the tune is, the music is on when the time runs out.
     void lastClockTickWithTheMusicOn() {
         race.MediaPlayer1.Rewind();
         race.MediaPlayer1.Play();
         advance(kClockTick);
     }
+    // Oncoming cars always at the right of the road, the widest picture:
+    // the player at the start position is never hit.
     void trafficOnTheRight() {
         program.app->random().setSource([](int n) { return n - 1; });
     }
