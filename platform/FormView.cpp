@@ -76,10 +76,11 @@ void FormView::present() {
             if (control && !control->isWidget())
                 painted_[control] = control->Visible ? rectOf(*control) : QRect();
         }
+        // On the primary monitor, which need not stand at the desktop's top left.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect desktop = screen->geometry();
-            window_->move(std::max(0, (desktop.width() - form_.Width) / 2),
-                          std::max(0, (desktop.height() - form_.Height) / 2));
+            const QRect monitor = screen->geometry();
+            window_->move(monitor.x() + std::max(0, (monitor.width() - form_.Width) / 2),
+                          monitor.y() + std::max(0, (monitor.height() - form_.Height) / 2));
         }
     }
     window_->show();
