@@ -18,20 +18,25 @@ Application::Application(Clock& clock, audio::AudioEngine& audio, ErrorReporter&
 }
 
 Application::~Application() {
-    for (auto& form : forms_)
+    for (auto& form : forms_) {
         form->releaseView();
-    while (!forms_.empty())
+    }
+    while (!forms_.empty()) {
         forms_.pop_back();
-    for (auto& reset : globals_)
+    }
+    for (auto& reset : globals_) {
         reset();
+    }
 }
 
 std::string Application::titleFromPath(const std::string& programPath) {
     std::string title = std::filesystem::path(programPath).stem().string();
-    for (std::size_t i = 1; i < title.size(); ++i)
+    for (std::size_t i = 1; i < title.size(); ++i) {
         title[i] = char(std::tolower(static_cast<unsigned char>(title[i])));
-    if (!title.empty())
+    }
+    if (!title.empty()) {
         title[0] = char(std::toupper(static_cast<unsigned char>(title[0])));
+    }
     return title;
 }
 
@@ -55,16 +60,18 @@ void Application::adopt(std::unique_ptr<TForm> form) {
 
 void Application::Start() {
     TForm* main = MainForm();
-    if (!main)
+    if (!main) {
         return;
+    }
     main->Show();
     started_ = true;
 }
 
 int Application::Run() {
     Start();
-    if (terminated_)
+    if (terminated_) {
         return 0;
+    }
     looping_ = true;
     const int status = QCoreApplication::exec();
     looping_ = false;
@@ -76,19 +83,22 @@ void Application::Terminate() {
     dispatcher_.stop();
     // Not quit(): that first asks every visible window to close, a screen's
     // window turns the request into a hide and refuses, and the quit is dropped.
-    if (looping_)
+    if (looping_) {
         QCoreApplication::exit(0);
+    }
 }
 
 // When no screen is left visible the run ends as closing the main screen
 // does: nothing runs unseen. Only after the outermost handler: inside one, a
 // screen may hide before the next one shows.
 void Application::endIfNothingShown() {
-    if (!started_ || terminated_)
+    if (!started_ || terminated_) {
         return;
+    }
     for (const auto& form : forms_) {
-        if (form->Visible)
+        if (form->Visible) {
             return;
+        }
     }
     Terminate();
 }

@@ -38,8 +38,9 @@ std::shared_ptr<const Bitmap> Bitmap::decode(std::span<const std::uint8_t> bytes
 
 std::shared_ptr<const Bitmap> Bitmap::builtIn(const std::string& resource) {
     QFile file(QString::fromStdString(":/" + resource));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         throw FileOpenError(resource);
+    }
     const QByteArray data = file.readAll();
     const BitmapSize size = bmpSize(bytesOf(data));
     auto bitmap = std::make_shared<Bitmap>();
@@ -55,24 +56,28 @@ void Bitmap::decodeNow() const {
 }
 
 const QImage& Bitmap::opaque() const {
-    if (!undecoded_.isEmpty())
+    if (!undecoded_.isEmpty()) {
         decodeNow();
+    }
     return opaque_;
 }
 
 const QImage& Bitmap::keyed() const {
-    if (!keyed_.isNull())
+    if (!keyed_.isNull()) {
         return keyed_;
+    }
     const QImage& image = opaque();
-    if (image.isNull())
+    if (image.isNull()) {
         return keyed_;
+    }
     const QRgb key = image.pixel(0, image.height() - 1) | 0xFF000000u;
     keyed_ = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < keyed_.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(keyed_.scanLine(y));
         for (int x = 0; x < keyed_.width(); ++x) {
-            if ((row[x] | 0xFF000000u) == key)
+            if ((row[x] | 0xFF000000u) == key) {
                 row[x] = 0;
+            }
         }
     }
     return keyed_;

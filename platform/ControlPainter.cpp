@@ -12,12 +12,15 @@
 namespace platform {
 
 QColor toQColor(Color c, const QPalette& palette) {
-    if (c == clBtnFace)
+    if (c == clBtnFace) {
         return palette.color(QPalette::Button);
-    if (c == clWindow)
+    }
+    if (c == clWindow) {
         return palette.color(QPalette::Base);
-    if (c == clWindowText)
+    }
+    if (c == clWindowText) {
         return palette.color(QPalette::WindowText);
+    }
     return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
 
@@ -35,8 +38,9 @@ ControlPainter::ControlPainter(QPainter& painter, const QWidget& window, Color b
       pressed_(pressed) {}
 
 void ControlPainter::visit(const Label& label) {
-    if (!label.Transparent)
+    if (!label.Transparent) {
         p_.fillRect(rectOf(label), background_);
+    }
     const QFont font = toQFont(label.Font);
     const QColor colour = toQColor(label.Font.Color, window_.palette());
     const QPoint baseline(label.Left, label.Top + textCell(font).ascent);
@@ -62,15 +66,17 @@ void ControlPainter::visit(const Label& label) {
 
 void ControlPainter::visit(const Image& image) {
     const Bitmap* bitmap = image.Picture.bitmap();
-    if (!bitmap)
+    if (!bitmap) {
         return;
+    }
     const QImage& picture = image.Transparent ? bitmap->keyed() : bitmap->opaque();
     p_.save();
     p_.setClipRect(rectOf(image), Qt::IntersectClip);
-    if (image.Stretch)
+    if (image.Stretch) {
         p_.drawImage(rectOf(image), picture);
-    else
+    } else {
         p_.drawImage(QPoint(image.Left, image.Top), picture);
+    }
     p_.restore();
 }
 

@@ -38,8 +38,9 @@ Label::Label(TForm& owner, std::string name) : Control(owner, std::move(name)) {
 void Label::fitToText() {
     auto size = std::make_shared<std::optional<std::pair<int, int>>>();
     auto measure = [size, font = Font, caption = Caption.get()] {
-        if (!*size)
+        if (!*size) {
             *size = textSize(font, caption);
+        }
         return **size;
     };
     Width.setLater([measure] { return measure().first; });
@@ -50,8 +51,9 @@ void Label::fitToText() {
 Image::Image(TForm& owner, std::string name) : Control(owner, std::move(name)) {}
 
 void Image::positionAssigned() {
-    if (!AutoSize)
+    if (!AutoSize) {
         return;
+    }
     Width.setQuietly(Picture.Width());
     Height.setQuietly(Picture.Height());
 }

@@ -25,11 +25,13 @@ Dispatcher::Dispatcher(ErrorReporter& reporter, std::string title)
     : reporter_(reporter), title_(std::move(title)) {}
 
 void Dispatcher::dispatch(const Handler& handler, bool fromTimer) {
-    if (stopped_)
+    if (stopped_) {
         return;
+    }
     const bool called = std::exchange(called_, false);
-    if (running_ > 0 && !called)
+    if (running_ > 0 && !called) {
         ++reentries_;
+    }
     {
         Running running(running_);
         try {
@@ -41,15 +43,17 @@ void Dispatcher::dispatch(const Handler& handler, bool fromTimer) {
         } catch (const std::exception& e) {
             // Whatever else stops a handler is told too, and the game goes on.
             std::string text = e.what();
-            while (!text.empty() && text.back() == '.')
+            while (!text.empty() && text.back() == '.') {
                 text.pop_back();
+            }
             report(text.empty() ? "Unexpected error" : text, fromTimer);
         } catch (...) {
             report("Unexpected error", fromTimer);
         }
     }
-    if (running_ == 0 && afterOutermost_)
+    if (running_ == 0 && afterOutermost_) {
         afterOutermost_();
+    }
 }
 
 void Dispatcher::call(const Handler& handler) {
@@ -63,10 +67,12 @@ void Dispatcher::call(const Handler& handler) {
 // make the game unplayable. A click is answered every time.
 void Dispatcher::report(const std::string& message, bool fromTimer) {
     const std::string text = message + ".";
-    if (onScreen_.count(text))
+    if (onScreen_.count(text)) {
         return;
-    if (fromTimer && told_.count(text))
+    }
+    if (fromTimer && told_.count(text)) {
         return;
+    }
     told_.insert(text);
     auto it = onScreen_.insert(text);
     // The failed handler has stopped: what runs under the box (ticks) runs

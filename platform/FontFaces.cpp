@@ -45,8 +45,9 @@ TextCell textCell(const QFont& font) {
     awaitFonts();
     static std::map<QString, TextCell> cache;
     const QString key = font.key();
-    if (auto it = cache.find(key); it != cache.end())
+    if (auto it = cache.find(key); it != cache.end()) {
         return it->second;
+    }
     const QFontMetrics metrics(font);
     TextCell cell{metrics.ascent(), metrics.height()};
     const QRawFont raw = QRawFont::fromFont(font);
@@ -78,12 +79,14 @@ std::pair<int, int> textSize(const Font& font, const std::string& text) {
 }
 
 bool needsOwnBold(const QFont& font) {
-    if (!font.bold() || font.pixelSize() <= kLargestFakeBoldPixels)
+    if (!font.bold() || font.pixelSize() <= kLargestFakeBoldPixels) {
         return false;
+    }
     static std::map<QString, bool> cache;
     auto [it, fresh] = cache.try_emplace(font.key(), false);
-    if (fresh)
+    if (fresh) {
         it->second = QRawFont::fromFont(font).weight() < QFont::DemiBold;
+    }
     return it->second;
 }
 

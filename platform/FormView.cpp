@@ -29,8 +29,9 @@ FormView::FormView(TForm& form) : form_(form), window_(std::make_unique<FormWind
         const QIcon icon(QPixmap::fromImage(Bitmap::builtIn(form_.Icon)->keyed()));
         window_->setWindowIcon(icon);
         // The main screen's icon stands for the whole program too.
-        if (&form_ == form_.app().MainForm())
+        if (&form_ == form_.app().MainForm()) {
             QApplication::setWindowIcon(icon);
+        }
     }
 }
 
@@ -49,20 +50,25 @@ QWidget* FormView::widgetFor(const Control& control) {
 void FormView::syncWindow() {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     const BorderIcons& icons = form_.BorderIcons;
-    if (icons.SystemMenu)
+    if (icons.SystemMenu) {
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (icons.Minimize)
+    }
+    if (icons.Minimize) {
         flags |= Qt::WindowMinimizeButtonHint;
-    if (icons.Maximize)
+    }
+    if (icons.Maximize) {
         flags |= Qt::WindowMaximizeButtonHint;
-    if (window_->windowFlags() != flags)
+    }
+    if (window_->windowFlags() != flags) {
         window_->setWindowFlags(flags);
+    }
     window_->setWindowTitle(QString::fromStdString(form_.Caption));
     const QSize client(std::max(0, form_.ClientWidth()), std::max(0, form_.ClientHeight()));
-    if (form_.FixedSize)
+    if (form_.FixedSize) {
         window_->setFixedSize(client);
-    else
+    } else {
         window_->resize(client);
+    }
 }
 
 void FormView::present() {
@@ -73,8 +79,9 @@ void FormView::present() {
         // Until now nothing was on the screen to repaint where a control moves.
         for (Component* c : form_.components()) {
             auto* control = dynamic_cast<Control*>(c);
-            if (control && !control->isWidget())
+            if (control && !control->isWidget()) {
                 painted_[control] = control->Visible ? rectOf(*control) : QRect();
+            }
         }
         // On the primary monitor, which need not stand at the desktop's top left.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -97,12 +104,14 @@ void FormView::raise() {
 }
 
 void FormView::buildWidgets() {
-    if (std::exchange(widgetsBuilt_, true))
+    if (std::exchange(widgetsBuilt_, true)) {
         return;
+    }
     for (Component* c : form_.components()) {
         auto* control = dynamic_cast<Control*>(c);
-        if (!control || !control->isWidget())
+        if (!control || !control->isWidget()) {
             continue;
+        }
         if (QWidget* widget = makeWidget(*control, *window_, form_.app().dispatcher())) {
             widgets_[control] = widget;
             syncWidget(*widget, *control);
@@ -112,18 +121,22 @@ void FormView::buildWidgets() {
 
 void FormView::controlChanged(const Control& control) {
     if (control.isWidget()) {
-        if (auto it = widgets_.find(&control); it != widgets_.end())
+        if (auto it = widgets_.find(&control); it != widgets_.end()) {
             syncWidget(*it->second, control);
+        }
         return;
     }
-    if (!shownBefore_)
+    if (!shownBefore_) {
         return;
+    }
     const QRect now = control.Visible ? rectOf(control) : QRect();
     auto it = painted_.try_emplace(&control, QRect()).first;
-    if (!it->second.isEmpty())
+    if (!it->second.isEmpty()) {
         window_->update(inkWithin(control, it->second));
-    if (!now.isEmpty())
+    }
+    if (!now.isEmpty()) {
         window_->update(inkWithin(control, now));
+    }
     it->second = now;
 }
 

@@ -44,8 +44,9 @@ public:
         push->setAutoDefault(false);
         push->installEventFilter(new EnterClicks(push));
         QObject::connect(push, &QPushButton::clicked, push, [&button, &dispatcher = dispatcher_] {
-            if (button.OnClick)
+            if (button.OnClick) {
                 dispatcher.dispatch(button.OnClick);
+            }
         });
         made = push;
     }
@@ -62,8 +63,9 @@ public:
         text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         text->document()->setDocumentMargin(kMemoMargin);
         QStringList lines;
-        for (const std::string& line : memo.Lines)
+        for (const std::string& line : memo.Lines) {
             lines << QString::fromStdString(line);
+        }
         text->setPlainText(lines.join('\n'));
         QPalette palette = text->palette();
         palette.setColor(QPalette::Base, toQColor(memo.Color, palette));
@@ -93,8 +95,9 @@ QWidget* makeWidget(const Control& control, QWidget& window, Dispatcher& dispatc
 void syncWidget(QWidget& widget, const Control& control) {
     widget.setGeometry(rectOf(control));
     widget.setVisible(control.Visible);
-    if (auto* button = dynamic_cast<const Button*>(&control))
+    if (auto* button = dynamic_cast<const Button*>(&control)) {
         static_cast<QPushButton&>(widget).setText(QString::fromStdString(button->Caption));
+    }
 }
 
 } // namespace platform

@@ -36,8 +36,9 @@ int virtualKey(int qtKey) {
         return VK_SPACE;
     default:
         if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) ||
-            (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+            (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
             return qtKey;
+        }
         return 0;
     }
 }
@@ -56,35 +57,42 @@ void FormWindow::paintEvent(QPaintEvent* event) {
     ControlPainter painter(p, *this, form_.Color, pressed_);
     for (Component* c : form_.components()) {
         auto* control = dynamic_cast<Control*>(c);
-        if (control && control->Visible && !control->isWidget())
+        if (control && control->Visible && !control->isWidget()) {
             painter.paint(*control);
+        }
     }
 }
 
 void FormWindow::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton)
+    if (e->button() != Qt::LeftButton) {
         return;
+    }
     pressed_ = controlAt(e->position().toPoint());
     pressedOnBackground_ = pressed_ == nullptr;
-    if (pressed_)
+    if (pressed_) {
         update(rectOf(*pressed_));
+    }
 }
 
 void FormWindow::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton)
+    if (e->button() != Qt::LeftButton) {
         return;
+    }
     Control* target = controlAt(e->position().toPoint());
     Control* pressed = std::exchange(pressed_, nullptr);
     const bool onBackground = std::exchange(pressedOnBackground_, false);
-    if (pressed)
+    if (pressed) {
         update(rectOf(*pressed));
+    }
     Dispatcher& dispatcher = form_.app().dispatcher();
     if (pressed && target == pressed) {
-        if (pressed->OnClick)
+        if (pressed->OnClick) {
             dispatcher.dispatch(pressed->OnClick);
+        }
     } else if (onBackground && !target && rect().contains(e->position().toPoint())) {
-        if (form_.OnClick)
+        if (form_.OnClick) {
             dispatcher.dispatch(form_.OnClick);
+        }
     }
 }
 
@@ -112,8 +120,10 @@ Control* FormWindow::controlAt(QPoint p) const {
     const auto& all = form_.components();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         auto* control = dynamic_cast<Control*>(*it);
-        if (control && control->Visible && !control->isWidget() && control->contains(p.x(), p.y()))
+        if (control && control->Visible && !control->isWidget() &&
+            control->contains(p.x(), p.y())) {
             return control;
+        }
     }
     return nullptr;
 }

@@ -5,10 +5,12 @@
 namespace platform {
 
 int Random::draw(int n) {
-    if (n < 1)
+    if (n < 1) {
         return 0;
-    if (source_)
+    }
+    if (source_) {
         return std::clamp(source_(n), 0, n - 1);
+    }
     return std::uniform_int_distribution<int>(0, n - 1)(generator_);
 }
 
