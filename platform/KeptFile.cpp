@@ -22,7 +22,7 @@ constexpr const char* kTemporarySuffix = ".tmp";
 constexpr const char* kLockSuffix = ".lock";
 // Another copy holds the lock only while it writes a few bytes; one that
 // stalls longer (stopped in a debugger) must not freeze this one.
-constexpr auto kLockPatience = std::chrono::milliseconds(500);
+constexpr auto kLockPatience = std::chrono::seconds(3);
 constexpr auto kLockRetry = std::chrono::milliseconds(5);
 
 // A relative path in the variable is to be ignored, as the XDG rules say.
