@@ -97,6 +97,8 @@ start_game() {
     (
         cd "$game_dir" || exit 1
         export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$tmp/runtime SDL_AUDIODRIVER=${1:-dummy}
+        # What the game remembers stays in the run's folder.
+        export XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config
         [ "${1:-}" = disk ] && export SDL_DISKAUDIOFILE=$game_dir/audio.raw
         exec ./zvortan
     ) >"$game_dir/out.log" 2>&1 &
