@@ -76,14 +76,18 @@ private:
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 
-// A score of `passes` in the arcade: cars on the right pass the player,
-// then one comes down on it.
-void playArcade(Program& p, int passes) {
+// Cars on the right pass the player until the score is reached.
+void newArcadeGameTo(Program& p, int score) {
     p.app->setRandomSource([](int n) { return n == 6 ? 0 : 115; });
     p.key(*Form3, VK_RETURN);
-    // The car placed at the last pass is the one that comes down on the player.
-    for (int guard = 0; guard < 2000 && Unit3::Score < passes - 1; ++guard)
+    for (int guard = 0; guard < 2000 && Unit3::Score < score; ++guard)
         p.advance(40);
+}
+
+// A game that scores `passes` and ends with a car coming down on the player.
+void playArcade(Program& p, int passes) {
+    // The car placed at the last pass is the one that comes down on the player.
+    newArcadeGameTo(p, passes - 1);
     p.app->setRandomSource([](int n) { return n == 6 ? 0 : 59; });
     for (int guard = 0; guard < 2000 && Form3->Timer1.Enabled; ++guard)
         p.advance(40);
@@ -153,10 +157,7 @@ TEST_F(Record, risesAsTheScorePassesItAndALowerGameLeavesItAlone) {
     put(folders.record(), "3\n");
     Program p;
     toArcade(p);
-    p.app->setRandomSource([](int n) { return n == 6 ? 0 : 115; });
-    p.key(*Form3, VK_RETURN);
-    for (int guard = 0; guard < 2000 && Unit3::Score < 4; ++guard)
-        p.advance(40);
+    newArcadeGameTo(p, 4);
     EXPECT_EQ(Form3->RecordLabel.Caption, "Рекорд: 4");
     // Written when the game ends, not while it runs.
     EXPECT_EQ(contents(folders.record()), "3\n");
@@ -172,10 +173,7 @@ TEST_F(Record, aGameGoingOnWhenTheProgramEndsCountsToo) {
     {
         Program p;
         toArcade(p);
-        p.app->setRandomSource([](int n) { return n == 6 ? 0 : 115; });
-        p.key(*Form3, VK_RETURN);
-        for (int guard = 0; guard < 2000 && Unit3::Score < 2; ++guard)
-            p.advance(40);
+        newArcadeGameTo(p, 2);
     }
     EXPECT_EQ(contents(folders.record()), "2\n");
 }
