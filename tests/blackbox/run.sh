@@ -607,6 +607,30 @@ keys_to() {
 # sets a speed at which each car is past the player between two ticks (it
 # is never where it could hit): the 50 cars pass in a few seconds.
 scenario_keyboard() {
+    # On an X server of its own: a window manager started again on the
+    # shared one now and then leaves the program's first window unmapped
+    # or without the focus, which only a mouse would get past.
+    local shared=$DISPLAY shared_root=$root t0
+    Xvfb -displayfd 4 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset -r \
+        4>"$tmp/keyboard-display" >"$tmp/keyboard-xvfb.log" 2>&1 &
+    second_xvfb_pid=$!
+    t0=$(now_ms)
+    until grep -q '[0-9]' "$tmp/keyboard-display" 2>/dev/null; do
+        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && { fail "13 keyboard: no X server"; return; }
+        sleep 0.05
+    done
+    DISPLAY=":$(tr -dc 0-9 <"$tmp/keyboard-display")"
+    root=$(($(xwininfo -root | awk '/Window id:/ {print $4}')))
+    keyboard_to_a_win
+    stop_game
+    stop_wm
+    kill "$second_xvfb_pid" 2>/dev/null
+    wait "$second_xvfb_pid" 2>/dev/null
+    second_xvfb_pid=""
+    DISPLAY=$shared root=$shared_root
+}
+
+keyboard_to_a_win() {
     start_wm || return
     fresh_copy keyboard
     start_game
@@ -638,8 +662,6 @@ scenario_keyboard() {
     [ -n "$victory" ] || { game_log; return; }
     keys_to "$victory" Return && wait_window "$MENU" >/dev/null && wait_no_window "Победа!!!" 5
     verdict $? "13 keyboard: Return on the victory screen is back in the menu: shown [$(shown_names)]"
-    stop_game
-    stop_wm
 }
 
 # Random clicks and keys at a quick player's pace, now and then the window
