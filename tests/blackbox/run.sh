@@ -602,32 +602,37 @@ keys_to() {
     xdotool key --delay 10 "$@"
 }
 
-# From the start to a won race with the keyboard alone, under a window
-# manager, with no mouse event at all. The race is held with P while Up
-# sets a speed at which each car is past the player between two ticks (it
-# is never where it could hit): the 50 cars pass in a few seconds.
-scenario_keyboard() {
-    # On an X server of its own: a window manager started again on the
-    # shared one now and then leaves the program's first window unmapped
-    # or without the focus, which only a mouse would get past.
+# Runs a scenario on an X server of its own: a window manager started again
+# on the shared one now and then leaves the program's first window unmapped
+# or without the focus (main's program too, under load).
+with_own_server() {
     local shared=$DISPLAY shared_root=$root t0
     Xvfb -displayfd 4 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset -r \
-        4>"$tmp/keyboard-display" >"$tmp/keyboard-xvfb.log" 2>&1 &
+        4>"$tmp/own-display" >"$tmp/own-xvfb.log" 2>&1 &
     second_xvfb_pid=$!
     t0=$(now_ms)
-    until grep -q '[0-9]' "$tmp/keyboard-display" 2>/dev/null; do
-        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && { fail "13 keyboard: no X server"; return; }
+    until grep -q '[0-9]' "$tmp/own-display" 2>/dev/null; do
+        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && { fail "$1: no X server of its own"; return; }
         sleep 0.05
     done
-    DISPLAY=":$(tr -dc 0-9 <"$tmp/keyboard-display")"
+    DISPLAY=":$(tr -dc 0-9 <"$tmp/own-display")"
     root=$(($(xwininfo -root | awk '/Window id:/ {print $4}')))
-    keyboard_to_a_win
+    "$1"
     stop_game
     stop_wm
     kill "$second_xvfb_pid" 2>/dev/null
     wait "$second_xvfb_pid" 2>/dev/null
     second_xvfb_pid=""
+    rm -f "$tmp/own-display"
     DISPLAY=$shared root=$shared_root
+}
+
+# From the start to a won race with the keyboard alone, under a window
+# manager, with no mouse event at all. The race is held with P while Up
+# sets a speed at which each car is past the player between two ticks (it
+# is never where it could hit): the 50 cars pass in a few seconds.
+scenario_keyboard() {
+    with_own_server keyboard_to_a_win
 }
 
 keyboard_to_a_win() {
@@ -670,6 +675,10 @@ keyboard_to_a_win() {
 # window, and at the end it answers the window manager's closes until
 # its last screen goes and it ends.
 scenario_random() {
+    with_own_server random_play
+}
+
+random_play() {
     start_wm || return
     local budget=${BLACKBOX_RANDOM_EVENTS:-150}
     local seed=${BLACKBOX_RANDOM_SEED:-$(($(date +%s%N) % 32768))}
