@@ -50,11 +50,13 @@ const char* const kScreenNames[] = {"Form4", "Fmain", "Form2", "Form3", "Form5",
 
 const Qt::Key kKeys[] = {Qt::Key_Left,  Qt::Key_Right, Qt::Key_Up,     Qt::Key_Up,
                          Qt::Key_Down,  Qt::Key_Left,  Qt::Key_Right,  Qt::Key_Return,
-                         Qt::Key_Space, Qt::Key_Tab,   Qt::Key_Escape, Qt::Key_A};
+                         Qt::Key_Space, Qt::Key_Tab,   Qt::Key_Escape, Qt::Key_A,
+                         Qt::Key_P,     Qt::Key_F2,    Qt::Key_Pause};
 // A racer mostly speeds up and seldom steers: races are won now and then.
-const Qt::Key kRacerKeys[] = {Qt::Key_Up,     Qt::Key_Up,    Qt::Key_Up,   Qt::Key_Up,
-                              Qt::Key_Up,     Qt::Key_Down,  Qt::Key_Left, Qt::Key_Right,
-                              Qt::Key_Return, Qt::Key_Space, Qt::Key_Tab};
+// Enter would start the race anew.
+const Qt::Key kRacerKeys[] = {Qt::Key_Up,   Qt::Key_Up,    Qt::Key_Up,    Qt::Key_Up,
+                              Qt::Key_Up,   Qt::Key_Down,  Qt::Key_Left,  Qt::Key_Right,
+                              Qt::Key_Space, Qt::Key_Tab};
 
 long fromEnvironment(const char* name, long otherwise) {
     const char* value = std::getenv(name);
@@ -250,6 +252,12 @@ private:
                 broken("race time shows " + race.Label5.Caption.get() + ", counter " +
                        std::to_string(Unit2::TimeLeft));
         }
+        // A game held still runs nothing.
+        if (race.PauseLabel.Visible && (race.Timer1.Enabled || race.Timer2.Enabled ||
+                                        race.Timer3.Enabled || race.MediaPlayer1.Playing()))
+            broken("the race runs while paused");
+        if (arcade.PauseLabel.Visible && (arcade.Timer1.Enabled || arcade.MediaPlayer1.Playing()))
+            broken("the arcade runs while paused");
         if (arcade.Label2.Caption.get() != std::to_string(Unit3::Score))
             broken("arcade score shows " + arcade.Label2.Caption.get() + ", counter " +
                    std::to_string(Unit3::Score));

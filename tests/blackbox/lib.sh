@@ -41,6 +41,8 @@ begin_run() {
 cleanup() {
     stop_game
     stop_wm
+    # A scenario's own server, if one was running.
+    [ -n "${second_xvfb_pid:-}" ] && kill "$second_xvfb_pid" 2>/dev/null
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
@@ -97,6 +99,8 @@ start_game() {
     (
         cd "$game_dir" || exit 1
         export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$tmp/runtime SDL_AUDIODRIVER=${1:-dummy}
+        # What the game remembers stays in the run's folder.
+        export XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config
         [ "${1:-}" = disk ] && export SDL_DISKAUDIOFILE=$game_dir/audio.raw
         exec ./zvortan
     ) >"$game_dir/out.log" 2>&1 &
@@ -251,7 +255,10 @@ start_wm() {
     wm_pid=$!
     local t0
     t0=$(now_ms)
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    # The work area comes last in its start-up: a window mapped before it
+    # may be left unmapped or unfocused. Both go when it exits.
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+        xprop -root _NET_WORKAREA 2>/dev/null | grep -q '='; do
         if ! kill -0 "$wm_pid" 2>/dev/null || (($(now_ms) - t0 > WINDOW_WAIT * 1000)); then
             fail "openbox did not start"; sed 's/^/      /' "$tmp/wm.log"
             wm_pid=""

@@ -589,12 +589,96 @@ scenario_wm_close() {
     stop_wm
 }
 
+# Keys only, on screens the program gives the focus to by itself: a player
+# without a mouse never gets to pick a window.
+keys_to() {
+    local id=$1 t0
+    shift
+    t0=$(now_ms)
+    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; do
+        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && return 1
+        sleep 0.05
+    done
+    xdotool key --delay 10 "$@"
+}
+
+# Runs a scenario on an X server of its own: a window manager started again
+# on the shared one now and then leaves the program's first window unmapped
+# or without the focus (main's program too, under load).
+with_own_server() {
+    local shared=$DISPLAY shared_root=$root t0
+    Xvfb -displayfd 4 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset -r \
+        4>"$tmp/own-display" >"$tmp/own-xvfb.log" 2>&1 &
+    second_xvfb_pid=$!
+    t0=$(now_ms)
+    until grep -q '[0-9]' "$tmp/own-display" 2>/dev/null; do
+        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && { fail "$1: no X server of its own"; return; }
+        sleep 0.05
+    done
+    DISPLAY=":$(tr -dc 0-9 <"$tmp/own-display")"
+    root=$(($(xwininfo -root | awk '/Window id:/ {print $4}')))
+    "$1"
+    stop_game
+    stop_wm
+    kill "$second_xvfb_pid" 2>/dev/null
+    wait "$second_xvfb_pid" 2>/dev/null
+    second_xvfb_pid=""
+    rm -f "$tmp/own-display"
+    DISPLAY=$shared root=$shared_root
+}
+
+# From the start to a won race with the keyboard alone, under a window
+# manager, with no mouse event at all. The race is held with P while Up
+# sets a speed at which each car is past the player between two ticks (it
+# is never where it could hit): the 50 cars pass in a few seconds.
+scenario_keyboard() {
+    with_own_server keyboard_to_a_win
+}
+
+keyboard_to_a_win() {
+    start_wm || return
+    fresh_copy keyboard
+    start_game
+    local intro menu race chooser victory ups
+    intro=$(wait_window "$INTRO") || { fail "13 keyboard: no intro"; game_log; return; }
+    keys_to "$intro" Return || { fail "13 keyboard: the intro never had the focus"; return; }
+    menu=$(wait_window "$MENU") && wait_no_window "$INTRO" 5
+    verdict $? "13 keyboard: Return leaves the intro for the menu: shown [$(shown_names)]"
+    [ -n "$menu" ] || return
+    # "Аркада" has the focus first; Tab goes on to "Заезд".
+    keys_to "$menu" Tab Return || { fail "13 keyboard: the menu never had the focus"; return; }
+    race=$(wait_window "$RACE") && chooser=$(wait_window "$CHOOSER") ||
+        { fail "13 keyboard: no race and chooser after Tab, Return: [$(shown_names)]"; return; }
+    keys_to "$chooser" Right || { fail "13 keyboard: the chooser never had the focus"; return; }
+    # Screenshots only: a moment for the card to be drawn. The window
+    # manager's frame stands around these windows, so they are taken whole.
+    [ -n "$shots" ] && sleep 0.5 && import -silent -window "$chooser" "PNG24:$shots/09-chooser-keys.png"
+    keys_to "$chooser" Left Return || { fail "13 keyboard: the chooser lost the focus"; return; }
+    wait_no_window "$CHOOSER"
+    verdict $? "13 keyboard: Right, Left, Return on the chooser picks the car and closes it: [$(shown_names)]"
+    keys_to "$race" Return p ||
+        { fail "13 keyboard: the race never had the focus after the chooser: focus $(xdotool getwindowfocus getwindowname 2>/dev/null)"; return; }
+    [ -n "$shots" ] && sleep 0.5 && import -silent -window "$race" "PNG24:$shots/10-pause.png"
+    ups=$(printf 'Up %.0s' $(seq 230))
+    # shellcheck disable=SC2086
+    keys_to "$race" $ups p || { fail "13 keyboard: the race lost the focus"; return; }
+    victory=$(wait_window "Победа!!!" 60)
+    verdict $? "13 keyboard: the race is won: shown [$(shown_names)]"
+    [ -n "$victory" ] || { game_log; return; }
+    keys_to "$victory" Return && wait_window "$MENU" >/dev/null && wait_no_window "Победа!!!" 5
+    verdict $? "13 keyboard: Return on the victory screen is back in the menu: shown [$(shown_names)]"
+}
+
 # Random clicks and keys at a quick player's pace, now and then the window
 # manager's close, on whatever the program shows; a run that ends is
 # followed by a fresh one. While it runs the program always shows a
 # window, and at the end it answers the window manager's closes until
 # its last screen goes and it ends.
 scenario_random() {
+    with_own_server random_play
+}
+
+random_play() {
     start_wm || return
     local budget=${BLACKBOX_RANDOM_EVENTS:-150}
     local seed=${BLACKBOX_RANDOM_SEED:-$(($(date +%s%N) % 32768))}
@@ -783,7 +867,7 @@ start_xvfb -r
 echo "Display $DISPLAY, program $bin"
 # BLACKBOX_ONLY="crash music" runs just those.
 for scenario in intro menu race_chooser crash arcade exit exit_screens missing_sound missing_picture music \
-    no_display wm_close random wayland monitors; do
+    no_display wm_close keyboard random wayland monitors; do
     case " ${BLACKBOX_ONLY:-$scenario} " in *" $scenario "*) ;; *) continue ;; esac
     scenario_t0=$(now_ms)
     "scenario_$scenario"
