@@ -29,6 +29,10 @@ constexpr std::chrono::milliseconds kStall{1000};
 // After a failed or stalled card, the next sound started this long after
 // tries again; sooner ones play on silently. Nothing retries on a timer.
 constexpr std::int64_t kRetryAfterMs = 1000;
+// A sound waits at its start this long for the card to open (a server
+// takes a moment to connect to), so that it is heard whole; after that it
+// plays on silently, and the card takes over wherever it then is.
+constexpr std::int64_t kOpenGraceMs = 1000;
 constexpr char kAppName[] = "Z-VORTAN 99";
 
 // One opening of the SDL device, shared by the program's side, the sound
@@ -166,8 +170,11 @@ public:
 
     void start(Renderer& renderer) override {
         renderer_ = &renderer;
-        pacer_.start(renderer);
+        heldSince_ = clock_.now();
         tryCard();
+        if (!card_) {
+            pacer_.start(renderer);
+        }
     }
 
     void stop() override {
@@ -204,16 +211,25 @@ public:
                 break;
             }
         }
-        if (!onCard_) {
-            pacer_.catchUp();
+        if (onCard_) {
+            return;
         }
+        if (!pacer_.running()) {
+            if (card_ && clock_.now() - heldSince_ < kOpenGraceMs) {
+                return;
+            }
+            pacer_.startFrom(*renderer_, heldSince_);
+        }
+        pacer_.catchUp();
     }
 
     int servicePeriodMs() const override {
         return onCard_ ? kServicePeriodMs : pacer_.servicePeriodMs();
     }
 
-    int latencyFrames() const override { return onCard_ ? kDeviceBufferFrames : 0; }
+    // While a card is open, or opening, a gap between two sounds keeps it:
+    // the game stops one sound and starts the next in the same breath.
+    int latencyFrames() const override { return card_ ? kDeviceBufferFrames : 0; }
 
 private:
     // Asks for the card unless one is on its way or the last one failed
@@ -226,10 +242,13 @@ private:
         postToSoundSystem([card = card_] { openCard(card); });
     }
 
-    // The card is open: the clock's pacing ends where the card's begins.
+    // The card is open: the clock's pacing, if it began, ends where the
+    // card's begins.
     void takeCard() {
-        pacer_.catchUp();
-        pacer_.stop();
+        if (pacer_.running()) {
+            pacer_.catchUp();
+            pacer_.stop();
+        }
         card_->renderer = renderer_;
         beatsSeen_ = card_->beats.load(std::memory_order_relaxed);
         lastBeatMs_ = clock_.now();
@@ -275,6 +294,7 @@ private:
     Renderer* renderer_ = nullptr; // set between start() and stop()
     std::shared_ptr<Card> card_;   // asked for, open, or failed and not yet let go
     bool onCard_ = false;          // the card's callback has the render side
+    std::int64_t heldSince_ = 0;   // when the render side was last started
     std::uint64_t beatsSeen_ = 0;
     std::int64_t lastBeatMs_ = 0; // on the program's clock
     std::chrono::steady_clock::time_point lastBeat_;

@@ -289,3 +289,11 @@ to_race() {
     race=$(wait_window "$RACE") || { fail "$1: no race window after \"Заезд\""; return 1; }
     chooser=$(wait_window "$CHOOSER") || { fail "$1: no vehicle chooser over the race"; return 1; }
 }
+
+# The car from the race's chooser, then "New Game".
+race_with_car() {
+    to_race "$1" || return 1
+    click "$chooser" 136 64
+    wait_no_window "$CHOOSER" || { fail "$1: the chooser stayed after a vehicle click"; return 1; }
+    click "$race" 312 19
+}
