@@ -18,8 +18,8 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <sndfile.h>
 #include <ostream>
+#include <sndfile.h>
 #include <string>
 #include <thread>
 #include <vector>

@@ -66,7 +66,7 @@ private:
 };
 
 inline Bytes smf(std::vector<Track> tracks, int division = kDivision, int format = 1,
-          std::optional<int> declaredTracks = std::nullopt) {
+                 std::optional<int> declaredTracks = std::nullopt) {
     Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6};
     putBe(out, static_cast<std::uint32_t>(format), 2);
     putBe(out, static_cast<std::uint32_t>(declaredTracks.value_or(static_cast<int>(tracks.size()))),

@@ -77,8 +77,8 @@ AudioEngine::AudioEngine(Clock& clock, std::unique_ptr<AudioDevice> device,
         device = openSdlDevice(clock);
     }
     mixer_ = std::make_unique<Mixer>(clock, std::move(device));
-    soundFont_ = std::make_shared<SoundFontSlot>(std::move(soundFontPath),
-                                                 background ? std::move(background) : soundSystem());
+    soundFont_ = std::make_shared<SoundFontSlot>(
+        std::move(soundFontPath), background ? std::move(background) : soundSystem());
 }
 
 // Nothing here waits for the background: a font still loading finishes into

@@ -167,8 +167,9 @@ void Mixer::buryDropped(bool renderSideIsOurs) {
     std::erase_if(dropped_, [renderSideIsOurs](const auto& dropped) {
         const auto [playback, epoch] = dropped;
         // The drop's report is the render side's last touch.
-        if (!renderSideIsOurs && static_cast<std::uint16_t>(playback->report.load(
-                                     std::memory_order_acquire) >> kEpochShift) != epoch) {
+        if (!renderSideIsOurs &&
+            static_cast<std::uint16_t>(playback->report.load(std::memory_order_acquire) >>
+                                       kEpochShift) != epoch) {
             return false;
         }
         delete playback;

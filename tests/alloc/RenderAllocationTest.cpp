@@ -11,14 +11,14 @@
 
 #include <array>
 #include <cerrno>
-#include <dlfcn.h>
-#include <utility>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -181,7 +181,9 @@ protected:
                ("zvortan-render-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+    }
 
     std::string write(const std::string& name, const Bytes& bytes) {
         const std::string path = (dir_ / name).string();
