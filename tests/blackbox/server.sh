@@ -17,7 +17,7 @@ runs=${CUT_SHORT_RUNS:-100}
 
 . "$here/lib.sh"
 need_tools Xvfb xdotool xwininfo pactl parec od
-[ "$server" = pipewire ] && need_tools pipewire pipewire-pulse wireplumber || need_tools pulseaudio
+[ "$server" = pipewire ] && need_tools pipewire pipewire-pulse wireplumber dbus-daemon || need_tools pulseaudio
 check_program
 
 # Limits of the waits only: every check waits for a state, so a loaded
@@ -43,6 +43,7 @@ printf 'autospawn = no\n' >"$tmp/client.conf"
 export XDG_RUNTIME_DIR=$tmp/runtime PULSE_RUNTIME_PATH=$tmp/runtime/pulse
 export PULSE_CLIENTCONFIG=$tmp/client.conf HOME=$tmp/home
 server_pids=""
+dbus_pid=""
 monitor_pid=""
 monitor=""
 monitors=0
@@ -78,7 +79,14 @@ context.objects = [
 EOF
     mkdir -p "$tmp/pw/pipewire/pipewire.conf.d"
     cp "$tmp/pw/sink.conf" "$tmp/pw/pipewire/pipewire.conf.d/zvortan-sink.conf"
-    export XDG_CONFIG_HOME=$tmp/pw DBUS_SESSION_BUS_ADDRESS=disabled:
+    export XDG_CONFIG_HOME=$tmp/pw
+    # WirePlumber, which links the streams, will not run without a bus.
+    if [ -z "$dbus_pid" ]; then
+        dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$tmp/pw/bus" 4>"$tmp/pw/bus.pid" || return 1
+        dbus_pid=$(cat "$tmp/pw/bus.pid")
+        DBUS_SESSION_BUS_ADDRESS=$(cat "$tmp/pw/bus")
+        export DBUS_SESSION_BUS_ADDRESS
+    fi
     pipewire >>"$tmp/server.log" 2>&1 &
     server_pids=$!
     wireplumber >>"$tmp/server.log" 2>&1 &
@@ -109,11 +117,12 @@ stop_server() {
 
 signal_server() {
     local pid
-    for pid in $server_pids; do kill "-$1" "$pid"; done
+    for pid in $server_pids; do kill "-$1" "$pid" 2>/dev/null; done
 }
 
 cleanup_server() {
     stop_server
+    [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null
     cleanup
 }
 trap cleanup_server EXIT
