@@ -339,13 +339,7 @@ trial_cut_short() {
 start_xvfb -r
 start_server || exit 2
 echo "Display $DISPLAY, $server at $PULSE_RUNTIME_PATH, program $bin"
-for trial in heard killed stopped_at_rest stopped_mid_race cut_short; do
-    case " ${SERVER_ONLY:-$trial} " in *" $trial "*) ;; *) continue ;; esac
-    trial_t0=$(now_ms)
-    "trial_$trial"
-    echo "      ($trial: $(secs $(($(now_ms) - trial_t0))) s)"
-    stop_game
-    check_sanitizer "$trial"
-done
+# SERVER_ONLY="killed cut_short" runs just those.
+run_each trial "${SERVER_ONLY:-}" heard killed stopped_at_rest stopped_mid_race cut_short
 
 finish
