@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -51,10 +52,19 @@ TEST(ExitMidway, exitAtAnyMomentOfStartUpEndsTheProgramCleanly) {
     for (const int delayUs : {0, 50, 200, 1000, 3000, 10000, 30000, 100000, 300000}) {
         SCOPED_TRACE(delayUs);
         const std::string variable = std::string(kDelayVariable) + "=" + std::to_string(delayUs);
+        // What the threads still hold when exit() cuts them short is theirs
+        // to keep: no leak report in a sanitizer build.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string noLeakCheck =
+            std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
         std::vector<char*> env;
-        for (char** e = environ; *e != nullptr; ++e)
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::string_view(*e).starts_with("ASAN_OPTIONS="))
+                continue;
             env.push_back(*e);
+        }
         env.push_back(const_cast<char*>(variable.c_str()));
+        env.push_back(const_cast<char*>(noLeakCheck.c_str()));
         env.push_back(nullptr);
         char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()),
                         nullptr};

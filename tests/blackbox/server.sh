@@ -199,7 +199,9 @@ exit_race() {
     click "$race" 312 67
     wait_exit
     ended="status $exit_status after $(secs $(($(now_ms) - t0))) s"
-    [ "$exit_status" = 0 ]
+    [ "$exit_status" = 0 ] && return
+    game_log
+    return 1
 }
 
 # --- trials --------------------------------------------------------------------
@@ -279,6 +281,10 @@ trial_stopped_mid_race() {
 trial_cut_short() {
     local i how delay end states=$tmp/ends bad=""
     : >"$states"
+    # What a program cut short still holds is no leak (sanitizer builds);
+    # any other report still counts.
+    local ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+    export ASAN_OPTIONS
     local display=$DISPLAY own_xvfb
     for ((i = 0; i < runs; i++)); do
         delay=$((RANDOM % 1500))
@@ -325,9 +331,10 @@ trial_cut_short() {
             end="still running"
             stop_game
         fi
+        sanitizer_report && end="$end, sanitizer report"
         echo "$how: $end" >>"$states"
         case $end in
-        *ABRT* | *SEGV* | *BUS* | *ILL* | *FPE* | still*) bad="$bad; $how after $delay ms: $end" ;;
+        *ABRT* | *SEGV* | *BUS* | *ILL* | *FPE* | still* | *sanitizer*) bad="$bad; $how after $delay ms: $end" ;;
         esac
     done
     local summary
