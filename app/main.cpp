@@ -13,5 +13,7 @@ int main(int argc, char** argv) {
                                       toolkit.programPath());
     if (!app::createScreens(application, reporter))
         return 1;
+    // The SoundFont would only hold the intro's first frame back.
+    toolkit.afterFirstFrame([&audio] { audio.loadSoundFontSoon(); });
     return application.Run();
 }

@@ -14,15 +14,15 @@ constexpr std::array<const char*, 6> kEnemyPictures = {
 
 } // namespace
 
-void Road::loadEnemyPicture() const {
+void Road::loadEnemyPicture() {
     Shape5.Picture.LoadFromFile(kEnemyPictures[form.Random(int(kEnemyPictures.size()))]);
 }
 
-void Road::placeEnemyOnRoad() const {
+void Road::placeEnemyOnRoad() {
     Shape5.Left = Shape1.Left + form.Random(Shape2.Left - Shape1.Left - Shape5.Width);
 }
 
-void Road::placeEnemyAboveRoad() const {
+void Road::placeEnemyAboveRoad() {
     placeEnemyOnRoad();
     Shape5.Top = -Shape5.Height;
 }
@@ -46,7 +46,7 @@ bool Road::offLeftEdge() const {
     return Shape3.Left < Shape1.Left;
 }
 
-void Road::restart() const {
+void Road::restart() {
     Timer1.Enabled = false;
     placeEnemyAboveRoad();
     Shape3.Left = kPlayerStartLeft;
@@ -55,7 +55,7 @@ void Road::restart() const {
     Shape3.Visible = true;
 }
 
-void Road::showExplosion(int explosionLeft) const {
+void Road::showExplosion(int explosionLeft) {
     Shape4.Left = explosionLeft;
     Shape4.Visible = true;
     Shape3.Visible = false;
@@ -63,16 +63,16 @@ void Road::showExplosion(int explosionLeft) const {
     Timer1.Enabled = false;
 }
 
-void Road::showCrash(int explosionLeft, const char* message) const {
+void Road::showCrash(int explosionLeft, const char* message) {
     showExplosion(explosionLeft);
     Label3.Caption = message;
 }
 
-void Road::showCollision() const {
+void Road::showCollision() {
     showCrash(Shape3.Left - kCollisionExplosionOffset, kCollisionMessage);
 }
 
-bool Road::steer(int key, int leftCrashLeft, const std::function<void()>& beforeCrash) const {
+bool Road::steer(int key, int leftCrashLeft, const std::function<void()>& beforeCrash) {
     if (key == platform::VK_RIGHT) {
         if (!offRightEdge()) {
             Shape3.Left += kSideStep;

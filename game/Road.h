@@ -37,11 +37,11 @@ struct Road {
     platform::Timer& Timer1; // game tick
 
     // A random enemy picture into the oncoming car; throws when it can't be read.
-    void loadEnemyPicture() const;
+    void loadEnemyPicture();
     // A random Left on the road for the car's current width.
-    void placeEnemyOnRoad() const;
+    void placeEnemyOnRoad();
     // On the road, its bottom edge on the top of the client area.
-    void placeEnemyAboveRoad() const;
+    void placeEnemyAboveRoad();
 
     bool enemyPassed() const;
     bool collides() const;
@@ -50,20 +50,20 @@ struct Road {
 
     // What "New Game" does to the road in both modes: the tick off, a car
     // above the road, the player at the start, both cars shown.
-    void restart() const;
+    void restart();
 
     // The explosion at `explosionLeft`, both cars gone, the tick off.
-    void showExplosion(int explosionLeft) const;
+    void showExplosion(int explosionLeft);
     // A crash: the explosion, then its message.
-    void showCrash(int explosionLeft, const char* message) const;
+    void showCrash(int explosionLeft, const char* message);
     // Hit by the oncoming car.
-    void showCollision() const;
+    void showCollision();
 
     // One sideways test-and-step for an arrow key (other keys do nothing).
     // On an edge crash `beforeCrash` runs first (the mode's sound), then
     // the crash is shown; the left-edge explosion stands at `leftCrashLeft`.
     // Returns whether it crashed.
-    bool steer(int key, int leftCrashLeft, const std::function<void()>& beforeCrash) const;
+    bool steer(int key, int leftCrashLeft, const std::function<void()>& beforeCrash);
 };
 
 } // namespace game

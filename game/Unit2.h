@@ -41,7 +41,7 @@ public:
     void Timer3Timer();
 
 private:
-    const game::Road road{*this, Shape1, Shape2, Shape3, Shape4, Shape5, Label3, Timer1};
+    game::Road road{*this, Shape1, Shape2, Shape3, Shape4, Shape5, Label3, Timer1};
 };
 
 extern TForm2* Form2;

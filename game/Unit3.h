@@ -37,7 +37,7 @@ private:
     // The crash sound over the music's end, before any crash is shown.
     void crashSound();
 
-    const game::Road road{*this, Shape1, Shape2, Shape3, Shape4, Shape5, Label3, Timer1};
+    game::Road road{*this, Shape1, Shape2, Shape3, Shape4, Shape5, Label3, Timer1};
 };
 
 extern TForm3* Form3;

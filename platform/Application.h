@@ -1,14 +1,12 @@
 #pragma once
 
-#include <cstdint>
+#include "platform/Dispatcher.h"
+#include "platform/Random.h"
+
 #include <functional>
 #include <memory>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
-
-class QObject;
 
 namespace platform {
 
@@ -22,8 +20,8 @@ class AudioEngine;
 // Title of the start-up failure box, as the runtime's last-resort report has it.
 constexpr const char* kFatalErrorTitle = "Application Error";
 
-// The program object: owns the screens in creation order, routes every
-// click, key and tick to its handler through one place, and ends the run.
+// The program object: owns the screens in creation order, their dispatcher
+// and random draws, and ends the run.
 class Application {
 public:
     // `dataDir` holds the graphics and sounds folders; `programPath` names
@@ -54,61 +52,33 @@ public:
     void Terminate();
     bool Terminated() const { return terminated_; }
 
-    // Runs the handler of a click, key, tick or close; a failure stops it and
-    // is reported to the player. `fromTimer` marks ticks, whose failures are
-    // reported only once. When it has finished and no screen is left visible,
-    // the run ends as closing the main screen does: nothing runs unseen.
-    void dispatch(const std::function<void()>& handler, bool fromTimer = false);
-    // Runs a screen's own FormCreate or FormShow as part of whatever made or
-    // showed it, which may be another handler.
-    void call(const std::function<void()>& handler);
-    // Handlers that began while another was still running. The event loop
-    // hands out one at a time, so this stays 0.
-    int reentries() const { return reentries_; }
+    // Every click, key, tick and close reaches its handler through it.
+    Dispatcher& dispatcher() { return dispatcher_; }
+    Random& random() { return random_; }
 
     // The program file's name without extension, lower-cased after its first letter.
-    const std::string& Title() const { return title_; }
+    const std::string& Title() const { return dispatcher_.title(); }
     static std::string titleFromPath(const std::string& programPath);
     std::string dataPath(const std::string& relative) const;
 
     Clock& clock() const { return clock_; }
     audio::AudioEngine& audio() const { return audio_; }
 
-    // A screen has drawn itself. After the first frame is on the screen the
-    // SoundFont starts loading: it would only hold the first frame back.
-    void framePainted();
-
-    int random(int n);
-    void randomize();
-    // Tests may decide the draws.
-    void setRandomSource(std::function<int(int)> source) { randomSource_ = std::move(source); }
-
 private:
     void adopt(std::unique_ptr<TForm> form);
-    void report(const std::string& text, bool fromTimer);
     void endIfNothingShown();
 
     Clock& clock_;
     audio::AudioEngine& audio_;
-    ErrorReporter& reporter_;
+    Dispatcher dispatcher_;
+    Random random_;
     std::string dataDir_;
-    std::string title_;
     std::vector<std::unique_ptr<TForm>> forms_;
     std::vector<std::function<void()>> globals_;
     bool terminated_ = false;
     bool looping_ = false;
     // Set once the main screen is up: before that, no screen shows by design.
     bool started_ = false;
-    bool painted_ = false;
-    // What waits for the next turn of the event loop goes with the program.
-    std::unique_ptr<QObject> soon_;
-    int running_ = 0;
-    bool called_ = false;
-    int reentries_ = 0;
-    std::mt19937 generator_;
-    std::function<int(int)> randomSource_;
-    std::multiset<std::string> onScreen_;
-    std::set<std::string> told_;
 };
 
 } // namespace platform

@@ -5,7 +5,6 @@
 
 #include <QFile>
 
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -22,11 +21,9 @@ QImage toImage(const DecodedBitmap& decoded) {
     return image;
 }
 
-std::int32_t littleEndian32(const QByteArray& bytes, int at) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | std::uint8_t(bytes[at + i]);
-    return static_cast<std::int32_t>(value);
+std::span<const std::uint8_t> bytesOf(const QByteArray& data) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                     std::size_t(data.size()));
 }
 
 } // namespace
@@ -41,48 +38,46 @@ std::shared_ptr<const Bitmap> Bitmap::decode(std::span<const std::uint8_t> bytes
 
 std::shared_ptr<const Bitmap> Bitmap::builtIn(const std::string& resource) {
     QFile file(QString::fromStdString(":/" + resource));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         throw FileOpenError(resource);
-    const QByteArray data = file.readAll();
-    // The size from the info header; any other kind of file is decoded now.
-    constexpr int kInfoHeaderAt = 14, kWidthAt = 18, kHeightAt = 22, kInfoHeaderSize = 40;
-    if (data.size() < kInfoHeaderAt + kInfoHeaderSize ||
-        littleEndian32(data, kInfoHeaderAt) < kInfoHeaderSize) {
-        return decode(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                std::size_t(data.size())));
     }
+    const QByteArray data = file.readAll();
+    const BitmapSize size = bmpSize(bytesOf(data));
     auto bitmap = std::make_shared<Bitmap>();
-    bitmap->width_ = littleEndian32(data, kWidthAt);
-    bitmap->height_ = std::abs(littleEndian32(data, kHeightAt));
+    bitmap->width_ = size.width;
+    bitmap->height_ = size.height;
     bitmap->undecoded_ = data;
     return bitmap;
 }
 
 void Bitmap::decodeNow() const {
     const QByteArray data = std::exchange(undecoded_, QByteArray());
-    opaque_ = toImage(decodeBmp(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                          std::size_t(data.size()))));
+    opaque_ = toImage(decodeBmp(bytesOf(data)));
 }
 
 const QImage& Bitmap::opaque() const {
-    if (!undecoded_.isEmpty())
+    if (!undecoded_.isEmpty()) {
         decodeNow();
+    }
     return opaque_;
 }
 
 const QImage& Bitmap::keyed() const {
-    if (!keyed_.isNull())
+    if (!keyed_.isNull()) {
         return keyed_;
+    }
     const QImage& image = opaque();
-    if (image.isNull())
+    if (image.isNull()) {
         return keyed_;
+    }
     const QRgb key = image.pixel(0, image.height() - 1) | 0xFF000000u;
     keyed_ = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < keyed_.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(keyed_.scanLine(y));
         for (int x = 0; x < keyed_.width(); ++x) {
-            if ((row[x] | 0xFF000000u) == key)
+            if ((row[x] | 0xFF000000u) == key) {
                 row[x] = 0;
+            }
         }
     }
     return keyed_;

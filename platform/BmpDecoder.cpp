@@ -327,22 +327,33 @@ void decodeRle(Bytes data, bool fourBit, const Palette& palette, DecodedBitmap& 
     }
 }
 
-} // namespace
-
-DecodedBitmap decodeBmp(std::span<const std::uint8_t> bytes) {
+// The headers of a file that may be a bitmap, its size within the limits.
+Header sizedHeader(Bytes bytes) {
     require(bytes, 0, kFileHeaderSize);
     if (bytes[0] != kMagicFirst || bytes[1] != kMagicSecond) {
         fail();
     }
-    const std::uint64_t pixelOffset = readU32(bytes, kPixelOffsetField);
     const Header h = readHeader(bytes);
-
-    const bool topDown = h.height < 0;
-    const std::int64_t height = topDown ? -h.height : h.height;
+    const std::int64_t height = h.height < 0 ? -h.height : h.height;
     if (h.width <= 0 || height == 0 || h.width > limits::kMaxPictureSide ||
         height > limits::kMaxPictureSide || h.width * height > limits::kMaxPicturePixels) {
         fail();
     }
+    return h;
+}
+
+} // namespace
+
+BitmapSize bmpSize(std::span<const std::uint8_t> bytes) {
+    const Header h = sizedHeader(bytes);
+    return {static_cast<int>(h.width), static_cast<int>(h.height < 0 ? -h.height : h.height)};
+}
+
+DecodedBitmap decodeBmp(std::span<const std::uint8_t> bytes) {
+    const Header h = sizedHeader(bytes);
+    const std::uint64_t pixelOffset = readU32(bytes, kPixelOffsetField);
+    const bool topDown = h.height < 0;
+    const std::int64_t height = topDown ? -h.height : h.height;
     if (h.planes != 1 || !supportedFormat(h)) {
         fail();
     }

@@ -1,7 +1,7 @@
 #include "platform/Controls.h"
 
+#include "platform/FontFaces.h"
 #include "platform/Form.h"
-#include "platform/FormView.h"
 
 #include <memory>
 #include <optional>
@@ -26,8 +26,7 @@ bool Control::contains(int x, int y) const {
 }
 
 void Control::changed() {
-    if (Owner().hasView())
-        Owner().view().controlChanged(*this);
+    Owner().controlChanged(*this);
 }
 
 Label::Label(TForm& owner, std::string name) : Control(owner, std::move(name)) {
@@ -39,8 +38,9 @@ Label::Label(TForm& owner, std::string name) : Control(owner, std::move(name)) {
 void Label::fitToText() {
     auto size = std::make_shared<std::optional<std::pair<int, int>>>();
     auto measure = [size, font = Font, caption = Caption.get()] {
-        if (!*size)
-            *size = FormView::textSize(font, caption);
+        if (!*size) {
+            *size = textSize(font, caption);
+        }
         return **size;
     };
     Width.setLater([measure] { return measure().first; });
@@ -51,8 +51,9 @@ void Label::fitToText() {
 Image::Image(TForm& owner, std::string name) : Control(owner, std::move(name)) {}
 
 void Image::positionAssigned() {
-    if (!AutoSize)
+    if (!AutoSize) {
         return;
+    }
     Width.setQuietly(Picture.Width());
     Height.setQuietly(Picture.Height());
 }

@@ -10,6 +10,29 @@
 
 namespace platform {
 
+class Label;
+class Image;
+class Line;
+class Button;
+class SpeedButton;
+class Memo;
+
+// Every kind of element drawn on a screen. Whatever treats them by kind (the
+// painter, the widget maker) answers each one, so a new kind added here and
+// left out there fails to compile.
+class ControlVisitor {
+public:
+    virtual void visit(const Label& label) = 0;
+    virtual void visit(const Image& image) = 0;
+    virtual void visit(const Line& line) = 0;
+    virtual void visit(const Button& button) = 0;
+    virtual void visit(const SpeedButton& button) = 0;
+    virtual void visit(const Memo& memo) = 0;
+
+protected:
+    ~ControlVisitor() = default;
+};
+
 // An element drawn on a screen, in client-area pixels at 96 dpi.
 class Control : public Component {
 public:
@@ -25,6 +48,7 @@ public:
     bool contains(int x, int y) const;
     // Push buttons and text boxes are toolkit widgets, drawn above the rest.
     virtual bool isWidget() const { return false; }
+    virtual void accept(ControlVisitor& visitor) const = 0;
 
 protected:
     void changed();
@@ -36,6 +60,7 @@ class Label : public Control {
 public:
     Label(TForm& owner, std::string name);
     const char* kind() const override { return "Label"; }
+    void accept(ControlVisitor& visitor) const override { visitor.visit(*this); }
 
     Property<std::string> Caption;
     platform::Font Font;
@@ -52,6 +77,7 @@ class Image : public Control {
 public:
     Image(TForm& owner, std::string name);
     const char* kind() const override { return "Image"; }
+    void accept(ControlVisitor& visitor) const override { visitor.visit(*this); }
 
     platform::Picture Picture{*this};
     bool AutoSize = false;
@@ -72,12 +98,14 @@ class Line : public Control {
 public:
     using Control::Control;
     const char* kind() const override { return "Line"; }
+    void accept(ControlVisitor& visitor) const override { visitor.visit(*this); }
 };
 
 class Button : public Control {
 public:
     Button(TForm& owner, std::string name);
     const char* kind() const override { return "Button"; }
+    void accept(ControlVisitor& visitor) const override { visitor.visit(*this); }
     bool isWidget() const override { return true; }
 
     Property<std::string> Caption;
@@ -88,6 +116,7 @@ class SpeedButton : public Control {
 public:
     SpeedButton(TForm& owner, std::string name);
     const char* kind() const override { return "SpeedButton"; }
+    void accept(ControlVisitor& visitor) const override { visitor.visit(*this); }
 
     Property<std::string> Caption;
 };
@@ -97,6 +126,7 @@ class Memo : public Control {
 public:
     using Control::Control;
     const char* kind() const override { return "Memo"; }
+    void accept(ControlVisitor& visitor) const override { visitor.visit(*this); }
     bool isWidget() const override { return true; }
 
     std::vector<std::string> Lines;

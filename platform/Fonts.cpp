@@ -1,6 +1,6 @@
 #include "platform/Fonts.h"
 
-#include "platform/FormView.h"
+#include "platform/FontFaces.h"
 #include "platform/Types.h"
 
 #include <QApplication>
@@ -69,7 +69,7 @@ void pointFacesAtStandIns() {
     }
     // Labels take the screen's font; push buttons and text boxes have none of
     // their own, and the classic ones followed the screen too.
-    QApplication::setFont(FormView::toQFont(Font{}));
+    QApplication::setFont(toQFont(Font{}));
 }
 
 // Reading the system's font configuration and the font files takes longer

@@ -10,8 +10,9 @@ namespace platform {
 TForm::TForm(Application& app, std::string layout) : app_(app), layout_(std::move(layout)) {
     Visible.setHook([this](const bool& was) { visibilityAssigned(was); });
     auto resync = [this](const auto&) {
-        if (view_)
+        if (view_) {
             view_->syncWindow();
+        }
     };
     Caption.setHook(resync);
     Width.setHook(resync);
@@ -30,8 +31,9 @@ void TForm::reorder(std::vector<Component*> layoutOrder) {
 
 Component* TForm::find(const std::string& name) const {
     for (Component* c : components_) {
-        if (c->Name() == name)
+        if (c->Name() == name) {
             return c;
+        }
     }
     return nullptr;
 }
@@ -48,48 +50,62 @@ const KeyHandler* TForm::findKeyHandler(const std::string& name) const {
 
 std::vector<std::string> TForm::handlerNames() const {
     std::vector<std::string> names;
-    for (const auto& [name, handler] : handlers_)
+    for (const auto& [name, handler] : handlers_) {
         names.push_back(name);
+    }
     return names;
+}
+
+void TForm::controlChanged(const Control& control) {
+    if (view_) {
+        view_->controlChanged(control);
+    }
 }
 
 void TForm::create() {
     loadLayout(*this);
     view_ = std::make_unique<FormView>(*this);
     for (Component* c : components_) {
-        if (auto* player = dynamic_cast<MediaPlayer*>(c))
+        if (auto* player = dynamic_cast<MediaPlayer*>(c)) {
             player->Open();
+        }
     }
-    if (OnCreate)
-        app_.call(OnCreate);
+    if (OnCreate) {
+        app_.dispatcher().call(OnCreate);
+    }
 }
 
 void TForm::releaseView() {
     for (Component* c : components_) {
-        if (auto* player = dynamic_cast<MediaPlayer*>(c))
+        if (auto* player = dynamic_cast<MediaPlayer*>(c)) {
             player->Close();
+        }
     }
     view_.reset();
 }
 
 void TForm::visibilityAssigned(bool wasVisible) {
-    if (Visible == wasVisible)
+    if (Visible == wasVisible) {
         return;
+    }
     if (Visible) {
-        if (OnShow)
-            app_.call(OnShow);
-        if (view_)
+        if (OnShow) {
+            app_.dispatcher().call(OnShow);
+        }
+        if (view_) {
             view_->present();
+        }
     } else if (view_) {
         view_->conceal();
     }
 }
 
 void TForm::Show() {
-    if (!Visible)
+    if (!Visible) {
         Visible = true;
-    else if (view_)
+    } else if (view_) {
         view_->raise();
+    }
 }
 
 void TForm::Hide() {
@@ -97,10 +113,11 @@ void TForm::Hide() {
 }
 
 void TForm::Close() {
-    if (this == app_.MainForm())
+    if (this == app_.MainForm()) {
         app_.Terminate();
-    else
+    } else {
         Hide();
+    }
 }
 
 int TForm::ClientWidth() const {
@@ -111,10 +128,10 @@ int TForm::ClientHeight() const {
 }
 
 int TForm::Random(int n) {
-    return app_.random(n);
+    return app_.random().draw(n);
 }
 void TForm::Randomize() {
-    app_.randomize();
+    app_.random().randomize();
 }
 
 } // namespace platform

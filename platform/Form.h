@@ -14,14 +14,13 @@
 namespace platform {
 
 class Application;
+class Control;
 class FormView;
 
 // Title bar and frame around the client area, as the classic desktop drew
 // them; the layouts' outer sizes count them in.
 constexpr int kFrameWidth = 8;
 constexpr int kFrameHeight = 27;
-class Image;
-class MediaPlayer;
 
 // Which title-bar buttons a screen has; none at all leaves only the caption.
 struct BorderIcons {
@@ -81,8 +80,10 @@ public:
     const std::vector<Component*>& components() const { return components_; }
     void registerComponent(Component& component);
     void reorder(std::vector<Component*> layoutOrder);
+    // An element tells its screen it changed; the screen tells its window.
+    void controlChanged(const Control& control);
+    // Tests reach the window through it.
     FormView& view() { return *view_; }
-    bool hasView() const { return view_ != nullptr; }
     const Handler* findHandler(const std::string& name) const;
     const KeyHandler* findKeyHandler(const std::string& name) const;
     std::vector<std::string> handlerNames() const;

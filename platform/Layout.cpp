@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -48,55 +49,62 @@ struct Context {
         throw LayoutError(form.layoutName() + ": " + where + ": " + why);
     }
     int toInt(const QJsonValue& v) const {
-        if (!v.isDouble() || v.toDouble() != double(v.toInt()))
+        if (!v.isDouble() || v.toDouble() != double(v.toInt())) {
             fail("expected a whole number");
+        }
         return v.toInt();
     }
     bool toBool(const QJsonValue& v) const {
-        if (!v.isBool())
+        if (!v.isBool()) {
             fail("expected true or false");
+        }
         return v.toBool();
     }
     QJsonArray toArray(const QJsonValue& v) const {
-        if (!v.isArray())
+        if (!v.isArray()) {
             fail("expected a list");
+        }
         return v.toArray();
     }
     std::string toString(const QJsonValue& v) const {
-        if (!v.isString())
+        if (!v.isString()) {
             fail("expected a string");
+        }
         return v.toString().toStdString();
     }
     Color toColor(const QJsonValue& v) const {
         auto it = kColorNames.find(toString(v));
-        if (it == kColorNames.end())
+        if (it == kColorNames.end()) {
             fail("unknown colour " + toString(v));
+        }
         return it->second;
     }
     Font toFont(const QJsonValue& v, Font font) const {
-        if (!v.isObject())
+        if (!v.isObject()) {
             fail("expected a font object");
+        }
         const QJsonObject o = v.toObject();
         for (auto it = o.begin(); it != o.end(); ++it) {
             const std::string key = it.key().toStdString();
-            if (key == "Name")
+            if (key == "Name") {
                 font.Name = toString(*it);
-            else if (key == "Height")
+            } else if (key == "Height") {
                 font.Height = toInt(*it);
-            else if (key == "Color")
+            } else if (key == "Color") {
                 font.Color = toColor(*it);
-            else if (key == "Charset")
+            } else if (key == "Charset") {
                 font.Charset = toInt(*it);
-            else if (key == "Style") {
+            } else if (key == "Style") {
                 font.Bold = font.Italic = false;
                 for (const QJsonValue& s : toArray(*it)) {
                     const std::string style = toString(s);
-                    if (style == "bold")
+                    if (style == "bold") {
                         font.Bold = true;
-                    else if (style == "italic")
+                    } else if (style == "italic") {
                         font.Italic = true;
-                    else
+                    } else {
                         fail("unknown font style " + style);
+                    }
                 }
             } else {
                 fail("unknown font property " + key);
@@ -107,22 +115,25 @@ struct Context {
     Handler handler(const QJsonValue& v) const {
         const std::string name = toString(v);
         const Handler* h = form.findHandler(name);
-        if (!h)
+        if (!h) {
             fail("no handler " + name + " on this screen");
+        }
         usedHandlers.insert(name);
         return *h;
     }
     KeyHandler keyHandler(const QJsonValue& v) const {
         const std::string name = toString(v);
         const KeyHandler* h = form.findKeyHandler(name);
-        if (!h)
+        if (!h) {
             fail("no key handler " + name + " on this screen");
+        }
         usedHandlers.insert(name);
         return *h;
     }
 };
 
-// One table of every property a layout may set, by element kind.
+// One table of every property a layout may set, by element kind, and one for
+// the screen's own.
 template <class T> using Setter = std::function<void(T&, const QJsonValue&, const Context&)>;
 
 const std::map<std::string, Setter<Control>>& controlRules() {
@@ -141,11 +152,13 @@ template <class T>
 bool applyKind(Component& c, const std::string& key, const QJsonValue& v, const Context& x,
                const std::map<std::string, Setter<T>>& rules) {
     auto* typed = dynamic_cast<T*>(&c);
-    if (!typed)
+    if (!typed) {
         return false;
+    }
     auto it = rules.find(key);
-    if (it == rules.end())
+    if (it == rules.end()) {
         return false;
+    }
     it->second(*typed, v, x);
     return true;
 }
@@ -163,8 +176,9 @@ bool applyProperty(Component& c, const std::string& key, const QJsonValue& v, co
         {"Cursor",
          [](Image& i, auto& v, auto& x) {
              const std::string name = x.toString(v);
-             if (name != "crHandPoint" && name != "crDefault")
+             if (name != "crHandPoint" && name != "crDefault") {
                  x.fail("unknown cursor " + name);
+             }
              i.Cursor = name == "crHandPoint" ? Cursor::HandPoint : Cursor::Default;
          }},
         {"Picture",
@@ -191,8 +205,9 @@ bool applyProperty(Component& c, const std::string& key, const QJsonValue& v, co
         {"Lines",
          [](Memo& m, auto& v, auto& x) {
              m.Lines.clear();
-             for (const QJsonValue& line : x.toArray(v))
+             for (const QJsonValue& line : x.toArray(v)) {
                  m.Lines.push_back(x.toString(line));
+             }
          }},
     };
     static const std::map<std::string, Setter<Timer>> timer = {
@@ -211,49 +226,50 @@ bool applyProperty(Component& c, const std::string& key, const QJsonValue& v, co
            applyKind(c, key, v, x, timer) || applyKind(c, key, v, x, player);
 }
 
-void applyFormProperty(TForm& f, const std::string& key, const QJsonValue& v, const Context& x) {
-    if (key == "Caption")
-        f.Caption.setQuietly(x.toString(v));
-    else if (key == "Width")
-        f.Width.setQuietly(x.toInt(v));
-    else if (key == "Height")
-        f.Height.setQuietly(x.toInt(v));
-    else if (key == "Color")
-        f.Color = x.toColor(v);
-    else if (key == "Font")
-        f.Font = x.toFont(v, f.Font);
-    else if (key == "FixedSize")
-        f.FixedSize = x.toBool(v);
-    else if (key == "Icon") {
-        f.Icon = x.toString(v);
-        try {
-            Bitmap::builtIn(f.Icon);
-        } catch (const std::exception& e) {
-            x.fail(std::string("built-in icon: ") + e.what());
-        }
-    } else if (key == "BorderIcons") {
-        f.BorderIcons = {};
-        for (const QJsonValue& icon : x.toArray(v)) {
-            const std::string name = x.toString(icon);
-            if (name == "biSystemMenu")
-                f.BorderIcons.SystemMenu = true;
-            else if (name == "biMinimize")
-                f.BorderIcons.Minimize = true;
-            else if (name == "biMaximize")
-                f.BorderIcons.Maximize = true;
-            else
-                x.fail("unknown border icon " + name);
-        }
-    } else if (key == "OnCreate")
-        f.OnCreate = x.handler(v);
-    else if (key == "OnShow")
-        f.OnShow = x.handler(v);
-    else if (key == "OnClick")
-        f.OnClick = x.handler(v);
-    else if (key == "OnKeyDown")
-        f.OnKeyDown = x.keyHandler(v);
-    else
-        x.fail("unknown screen property " + key);
+void applyFormProperty(TForm& form, const std::string& key, const QJsonValue& value,
+                       const Context& context) {
+    static const std::map<std::string, Setter<TForm>> rules = {
+        {"Caption", [](TForm& f, auto& v, auto& x) { f.Caption.setQuietly(x.toString(v)); }},
+        {"Width", [](TForm& f, auto& v, auto& x) { f.Width.setQuietly(x.toInt(v)); }},
+        {"Height", [](TForm& f, auto& v, auto& x) { f.Height.setQuietly(x.toInt(v)); }},
+        {"Color", [](TForm& f, auto& v, auto& x) { f.Color = x.toColor(v); }},
+        {"Font", [](TForm& f, auto& v, auto& x) { f.Font = x.toFont(v, f.Font); }},
+        {"FixedSize", [](TForm& f, auto& v, auto& x) { f.FixedSize = x.toBool(v); }},
+        {"Icon",
+         [](TForm& f, auto& v, auto& x) {
+             f.Icon = x.toString(v);
+             try {
+                 Bitmap::builtIn(f.Icon);
+             } catch (const std::exception& e) {
+                 x.fail(std::string("built-in icon: ") + e.what());
+             }
+         }},
+        {"BorderIcons",
+         [](TForm& f, auto& v, auto& x) {
+             f.BorderIcons = {};
+             for (const QJsonValue& icon : x.toArray(v)) {
+                 const std::string name = x.toString(icon);
+                 if (name == "biSystemMenu") {
+                     f.BorderIcons.SystemMenu = true;
+                 } else if (name == "biMinimize") {
+                     f.BorderIcons.Minimize = true;
+                 } else if (name == "biMaximize") {
+                     f.BorderIcons.Maximize = true;
+                 } else {
+                     x.fail("unknown border icon " + name);
+                 }
+             }
+         }},
+        {"OnCreate", [](TForm& f, auto& v, auto& x) { f.OnCreate = x.handler(v); }},
+        {"OnShow", [](TForm& f, auto& v, auto& x) { f.OnShow = x.handler(v); }},
+        {"OnClick", [](TForm& f, auto& v, auto& x) { f.OnClick = x.handler(v); }},
+        {"OnKeyDown", [](TForm& f, auto& v, auto& x) { f.OnKeyDown = x.keyHandler(v); }},
+    };
+    auto it = rules.find(key);
+    if (it == rules.end()) {
+        context.fail("unknown screen property " + key);
+    }
+    it->second(form, value, context);
 }
 
 } // namespace
@@ -263,18 +279,21 @@ void loadLayout(TForm& form) {
     Context screen{form, "screen", usedHandlers};
 
     QFile file(QString::fromStdString(":/" + form.layoutName()));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         screen.fail("layout resource not found");
+    }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (doc.isNull() || !doc.isObject())
+    if (doc.isNull() || !doc.isObject()) {
         screen.fail("not a layout: " + error.errorString().toStdString());
+    }
     const QJsonObject root = doc.object();
 
     // Labels inherit the screen's font, so the screen comes first.
     for (auto it = root.begin(); it != root.end(); ++it) {
-        if (it.key() != kElementsKey)
+        if (it.key() != kElementsKey) {
             applyFormProperty(form, it.key().toStdString(), *it, screen);
+        }
     }
 
     std::vector<Component*> order;
@@ -283,23 +302,30 @@ void loadLayout(TForm& form) {
         const std::string name = o.value(kNameKey).toString().toStdString();
         Context x{form, name, usedHandlers};
         Component* c = form.find(name);
-        if (!c)
+        if (!c) {
             x.fail("the screen class has no element of this name");
-        if (std::find(order.begin(), order.end(), c) != order.end())
+        }
+        if (std::find(order.begin(), order.end(), c) != order.end()) {
             x.fail("declared twice");
-        if (o.value(kTypeKey).toString().toStdString() != c->kind())
+        }
+        if (o.value(kTypeKey).toString().toStdString() != c->kind()) {
             x.fail(std::string("the screen class declares it as a ") + c->kind());
-        if (auto* label = dynamic_cast<Label*>(c))
+        }
+        if (auto* label = dynamic_cast<Label*>(c)) {
             label->Font = form.Font;
+        }
         for (auto it = o.begin(); it != o.end(); ++it) {
             const std::string key = it.key().toStdString();
-            if (key == kNameKey || key == kTypeKey)
+            if (key == kNameKey || key == kTypeKey) {
                 continue;
-            if (!applyProperty(*c, key, *it, x))
+            }
+            if (!applyProperty(*c, key, *it, x)) {
                 x.fail("unknown property " + key + " for a " + c->kind());
+            }
         }
-        if (auto* label = dynamic_cast<Label*>(c))
+        if (auto* label = dynamic_cast<Label*>(c)) {
             label->fitToText();
+        }
         if (auto* timer = dynamic_cast<Timer*>(c); timer && timer->Enabled) {
             timer->Enabled.setQuietly(false);
             timer->Enabled = true;
@@ -308,12 +334,14 @@ void loadLayout(TForm& form) {
     }
 
     for (Component* c : form.components()) {
-        if (std::find(order.begin(), order.end(), c) == order.end())
+        if (std::find(order.begin(), order.end(), c) == order.end()) {
             screen.fail("element " + c->Name() + " is missing from the layout");
+        }
     }
     for (const std::string& name : form.handlerNames()) {
-        if (!usedHandlers.count(name))
+        if (!usedHandlers.count(name)) {
             screen.fail("handler " + name + " is bound to nothing");
+        }
     }
     form.reorder(std::move(order));
 }

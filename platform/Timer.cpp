@@ -35,9 +35,9 @@ void Timer::restart() {
     if (Interval <= 0)
         return;
     Application& app = Owner().app();
-    running_ = app.clock().start(effectivePeriod(), [this, &app] {
+    running_ = app.clock().start(effectivePeriod(), [this, &dispatcher = app.dispatcher()] {
         if (OnTimer)
-            app.dispatch(OnTimer, true);
+            dispatcher.dispatch(OnTimer, true);
     });
 }
 

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace platform {
 
@@ -99,6 +103,27 @@ void noDisplayIsNoCrash(QtMsgType type, const QMessageLogContext& context, const
         std::exit(1);
 }
 
+// Watches the program's events until the first window paints.
+class FirstFrame : public QObject {
+public:
+    explicit FirstFrame(std::function<void()> then) : then_(std::move(then)) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            qApp->removeEventFilter(this);
+            // Once the frame is out, not while it is drawn.
+            QTimer::singleShot(0, this, std::move(then_));
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
 int& afterPointing(int& argc, char** argv) {
     pointAtWindowSystem(argc > 0 ? argv[0] : nullptr);
     installFontsSoon();
@@ -112,6 +137,7 @@ struct Toolkit::State {
     State(int& argc, char** argv) : app(afterPointing(argc, argv), argv) {}
     QApplication app;
     RealClock clock;
+    std::unique_ptr<FirstFrame> firstFrame;
 };
 
 Toolkit::Toolkit(int& argc, char** argv) : state_(std::make_unique<State>(argc, argv)) {
@@ -131,6 +157,10 @@ Clock& Toolkit::clock() {
 
 std::string Toolkit::programPath() const {
     return QCoreApplication::applicationFilePath().toStdString();
+}
+
+void Toolkit::afterFirstFrame(std::function<void()> then) {
+    state_->firstFrame = std::make_unique<FirstFrame>(std::move(then));
 }
 
 std::string Toolkit::dataDir() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,9 @@ public:
     // Where graphics/, sounds/ and fonts/ are: beside the program in a build,
     // or where an install put them, found from the program's own folder.
     std::string dataDir() const;
+    // Runs `then` once, after the first frame a window paints has gone out
+    // to the window system: what would only hold that frame back waits for it.
+    void afterFirstFrame(std::function<void()> then);
 
 private:
     struct State;

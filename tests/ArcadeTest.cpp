@@ -28,7 +28,7 @@ protected:
     }
     // Every oncoming car is car1.bmp, placed `r` pixels right of the left line.
     void traffic(int r) {
-        program.app->setRandomSource([r](int n) { return n == 6 ? 0 : r; });
+        program.app->random().setSource([r](int n) { return n == 6 ? 0 : r; });
     }
     void chooseCar() { click(Form6->Image1); }
     void newGame() { click(arcade.SpeedButton2); }
@@ -219,7 +219,7 @@ TEST_F(ArcadeWithBrokenFiles, aMissingEnemyPictureIsReportedOnceAndTheCarWaitsBe
     ASSERT_TRUE(program.started());
     TForm3& arcade = *Form3;
     int draw = 0;
-    program.app->setRandomSource([&draw](int n) { return n == 6 ? draw : kRightOfThePlayer; });
+    program.app->random().setSource([&draw](int n) { return n == 6 ? draw : kRightOfThePlayer; });
     arcade.Show();
     program.click(Form6->Image1);
     program.click(arcade.SpeedButton2);

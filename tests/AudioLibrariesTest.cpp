@@ -9,7 +9,7 @@ using platform::audio::SdlLibrary;
 
 // A library that is not there, or is there without the functions asked for,
 // gives nothing rather than a table with holes in it.
-TEST(AudioLibraries, OpenOnlyWhenEveryFunctionIsThere) {
+TEST(AudioLibraries, openOnlyWhenEveryFunctionIsThere) {
     struct Case {
         const char* soname;
         bool fluidSynth;
@@ -29,7 +29,7 @@ TEST(AudioLibraries, OpenOnlyWhenEveryFunctionIsThere) {
     }
 }
 
-TEST(AudioLibraries, TheInstalledOnesOpenAndWork) {
+TEST(AudioLibraries, theInstalledOnesOpenAndWork) {
     const FluidSynthLibrary* fs = platform::audio::fluidSynthLibrary();
     ASSERT_NE(fs, nullptr);
     EXPECT_EQ(fs->fluid_is_soundfont("/usr/share/sounds/sf2/TimGM6mb.sf2"), 1);

@@ -406,7 +406,7 @@ std::vector<ValidCase> validCases() {
 
 class DecodesValid : public testing::TestWithParam<ValidCase> {};
 
-TEST_P(DecodesValid, MatchesExpectedImage) {
+TEST_P(DecodesValid, matchesExpectedImage) {
     const ValidCase& c = GetParam();
     const platform::DecodedBitmap decoded = decodeBmp(c.file);
     ASSERT_EQ(decoded.width, c.expected.width);
@@ -498,7 +498,7 @@ const std::vector<RleCase> kRleCases = {
 
 class DecodesRle : public testing::TestWithParam<RleCase> {};
 
-TEST_P(DecodesRle, FillsExpectedIndices) {
+TEST_P(DecodesRle, fillsExpectedIndices) {
     const RleCase& c = GetParam();
     const platform::DecodedBitmap decoded =
         decodeBmp(rleFile(c.fourBit, c.width, c.height, c.stream));
@@ -542,7 +542,7 @@ Bytes sixtyByteRle(bool fourBit, int width, int height) {
     return writeBmp(p);
 }
 
-TEST(BmpDecoder, SixtyByteRunLengthPicturesUpToTheLimitsDecode) {
+TEST(BmpDecoder, sixtyByteRunLengthPicturesUpToTheLimitsDecode) {
     constexpr int kSide = platform::limits::kMaxPictureSide;
     constexpr auto kPixels = platform::limits::kMaxPicturePixels;
     for (const bool fourBit : {false, true}) {
@@ -558,7 +558,7 @@ TEST(BmpDecoder, SixtyByteRunLengthPicturesUpToTheLimitsDecode) {
     }
 }
 
-TEST(BmpDecoder, LargestSideIsAccepted) {
+TEST(BmpDecoder, largestSideIsAccepted) {
     constexpr int kSide = platform::limits::kMaxPictureSide;
     for (const auto& [width, height] :
          {std::pair{kSide, 1}, std::pair{1, kSide}, std::pair{1, -kSide}}) {
@@ -705,7 +705,7 @@ std::vector<InvalidCase> invalidCases() {
 
 class RejectsInvalid : public testing::TestWithParam<InvalidCase> {};
 
-TEST_P(RejectsInvalid, ThrowsInvalidGraphic) {
+TEST_P(RejectsInvalid, throwsInvalidGraphic) {
     EXPECT_THROW(decodeBmp(GetParam().file), InvalidGraphic);
 }
 
@@ -716,7 +716,7 @@ INSTANTIATE_TEST_SUITE_P(Files, RejectsInvalid, testing::ValuesIn(invalidCases()
 
 // Random damage to every valid file above: each attempt must either decode
 // to a consistent bitmap or throw InvalidGraphic. The sanitizers catch the rest.
-TEST(BmpDecoder, SurvivesRandomDamage) {
+TEST(BmpDecoder, survivesRandomDamage) {
     constexpr int kRounds = 6000;
     constexpr std::uint32_t kSeed = 0x5EED99;
     constexpr std::size_t kHeaderArea = 70;

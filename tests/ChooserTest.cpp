@@ -97,7 +97,7 @@ TEST_F(Chooser, previewsShowExactlyTheVehiclesTheyLoadUnderAHandPointer) {
 
 TEST_F(Chooser, aSecondChoiceInTheMiddleOfAGameSwapsTheVehicleAndReturnsItToTheStart) {
     TForm3& arcade = *Form3;
-    program.app->setRandomSource([](int n) { return n == 6 ? 0 : n - 1; });
+    program.app->random().setSource([](int n) { return n == 6 ? 0 : n - 1; });
     arcade.Show();
     click(Form6->Image1);
     click(arcade.SpeedButton2);

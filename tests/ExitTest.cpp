@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,27 @@ struct Case {
     Shown (*before)();
 };
 
+// Each case in a fresh program: the screens arranged and `act` done to the
+// case's screen inside the event loop; `verdict` once the loop has returned.
+void runCases(std::span<const Case> cases, const std::function<void(Program&, const Case&)>& act,
+              const std::function<void(Program&, const Case&, int status)>& verdict) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        ASSERT_TRUE(p.started());
+        const int status = p.loop([&] {
+            c.arrange(p);
+            act(p, c);
+        });
+        verdict(p, c, status);
+    }
+}
+
+void endedWithStatusZero(Program& p, const Case&, int status) {
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(p.app->Terminated());
+}
+
 TEST(RunEnds, everyExitEndsTheRunWithStatusZeroWhateverScreensAreShowing) {
     const Case cases[] = {
         {"the arcade's Exit with its chooser open", arcadeWithChooser,
@@ -110,22 +132,17 @@ TEST(RunEnds, everyExitEndsTheRunWithStatusZeroWhateverScreensAreShowing) {
          }},
         {"Выход alone", toMenu, []() -> TForm* { return Fmain; }, [] { return Shown{kMenu}; }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Program p;
-        ASSERT_TRUE(p.started());
-        const int status = p.loop([&] {
-            c.arrange(p);
+    runCases(
+        cases,
+        [](Program& p, const Case& c) {
             EXPECT_EQ(p.visibleScreens(), c.before());
             TForm* screen = c.target();
             Control& exit = screen == Fmain   ? static_cast<Control&>(Fmain->Button3)
                             : screen == Form2 ? static_cast<Control&>(Form2->SpeedButton3)
                                               : static_cast<Control&>(Form3->SpeedButton1);
             p.click(exit);
-        });
-        EXPECT_EQ(status, 0);
-        EXPECT_TRUE(p.app->Terminated());
-    }
+        },
+        endedWithStatusZero);
 }
 
 TEST(RunEnds, closingTheLastVisibleScreenThroughTheWindowSystemEndsTheRun) {
@@ -166,18 +183,13 @@ TEST(RunEnds, closingTheLastVisibleScreenThroughTheWindowSystemEndsTheRun) {
          },
          []() -> TForm* { return Form7; }, nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Program p;
-        ASSERT_TRUE(p.started());
-        const int status = p.loop([&] {
-            c.arrange(p);
+    runCases(
+        cases,
+        [](Program& p, const Case& c) {
             EXPECT_EQ(p.visibleScreens(), Shown{c.target()->Caption});
             closeWindow(*c.target());
-        });
-        EXPECT_EQ(status, 0);
-        EXPECT_TRUE(p.app->Terminated());
-    }
+        },
+        endedWithStatusZero);
 }
 
 TEST(RunEnds, closingAScreenWhileAnotherShowsOnlyHidesIt) {
@@ -193,19 +205,14 @@ TEST(RunEnds, closingAScreenWhileAnotherShowsOnlyHidesIt) {
          },
          []() -> TForm* { return Fmain; }, [] { return Shown{kChooser}; }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Program p;
-        ASSERT_TRUE(p.started());
-        const int status = p.loop([&] {
-            c.arrange(p);
-            closeWindow(*c.target());
+    runCases(
+        cases, [](Program&, const Case& c) { closeWindow(*c.target()); },
+        [](Program& p, const Case& c, int status) {
+            EXPECT_EQ(status, Program::kStillRunning);
+            EXPECT_FALSE(p.app->Terminated());
+            EXPECT_EQ(p.visibleScreens(), c.before());
+            EXPECT_FALSE(windowShown(*c.target()));
         });
-        EXPECT_EQ(status, Program::kStillRunning);
-        EXPECT_FALSE(p.app->Terminated());
-        EXPECT_EQ(p.visibleScreens(), c.before());
-        EXPECT_FALSE(windowShown(*c.target()));
-    }
 }
 
 // Inside one handler a screen may hide before the next shows: the arcade's
@@ -249,7 +256,7 @@ TEST(RunEnds, aReportBoxOverTheLastScreenEndsNothing) {
     EXPECT_GT(Form2->Shape5.Top, top) << "the race ticked under the box";
     EXPECT_EQ(p.visibleScreens(), Shown{kChooser});
     EXPECT_FALSE(p.app->Terminated());
-    EXPECT_EQ(p.app->reentries(), 0);
+    EXPECT_EQ(p.app->dispatcher().reentries(), 0);
 
     p.click(Form5->Image2);
     EXPECT_TRUE(p.app->Terminated());
@@ -271,9 +278,9 @@ TEST_F(Ending, nothingRunsOnceTheEndIsAsked) {
 TEST_F(Ending, aHandlerStartedInsideAnotherIsCountedButAScreensOwnShowIsNot) {
     toMenu(program);
     click(Fmain->Button1); // shows the arcade and its chooser from one click
-    EXPECT_EQ(program.app->reentries(), 0);
-    program.app->dispatch([&] { program.app->dispatch([] {}); });
-    EXPECT_EQ(program.app->reentries(), 1);
+    EXPECT_EQ(program.app->dispatcher().reentries(), 0);
+    program.app->dispatcher().dispatch([&] { program.app->dispatcher().dispatch([] {}); });
+    EXPECT_EQ(program.app->dispatcher().reentries(), 1);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "platform/Fonts.h"
-#include "platform/FormView.h"
+#include "platform/FontFaces.h"
 #include "platform/Types.h"
 
 #include <QApplication>
@@ -52,7 +52,7 @@ QFont layoutFont(const Use& use) {
     font.Height = use.height;
     font.Bold = use.bold;
     font.Italic = use.italic;
-    return FormView::toQFont(font);
+    return toQFont(font);
 }
 
 QStringList standInsFor(const std::string& face) {

@@ -112,17 +112,17 @@ int Program::loop(const std::function<void()>& firstEvent) {
 
 void Program::click(platform::Control& control) {
     if (control.OnClick)
-        app->dispatch(control.OnClick);
+        app->dispatcher().dispatch(control.OnClick);
 }
 
 void Program::clickBackground(platform::TForm& form) {
     if (form.OnClick)
-        app->dispatch(form.OnClick);
+        app->dispatcher().dispatch(form.OnClick);
 }
 
 void Program::key(platform::TForm& form, int virtualKey) {
     if (form.OnKeyDown)
-        app->dispatch([&form, virtualKey] { form.OnKeyDown(virtualKey); });
+        app->dispatcher().dispatch([&form, virtualKey] { form.OnKeyDown(virtualKey); });
 }
 
 std::vector<std::string> Program::visibleScreens() const {

@@ -3,6 +3,7 @@
 #include "Harness.h"
 
 #include "platform/Bitmap.h"
+#include "platform/FontFaces.h"
 #include "platform/FormView.h"
 
 #include <QApplication>
@@ -65,7 +66,7 @@ TEST_F(HighDpi, clicksKeepTheLayoutsCoordinatesAndTextIsDrawnFromOutlines) {
                       QPoint(race.SpeedButton2.Left + 5, race.SpeedButton2.Top + 5));
     EXPECT_EQ(race.Label3.Caption, "GO!!!");
     // The bitmap face would draw at its one pixel size: an outline face stands in.
-    EXPECT_TRUE(QFontInfo(FormView::toQFont(Font{})).family() != "MS Sans Serif");
+    EXPECT_TRUE(QFontInfo(toQFont(Font{})).family() != "MS Sans Serif");
 }
 
 } // namespace

@@ -92,7 +92,7 @@ TEST_F(Menu, theButtonsAndTheTitlePictureStandWhereTheMenuPutsThem) {
 
 TEST_F(Menu, enteringAModeAgainShowsItAsItWasLeftAndOffersTheChooserAgain) {
     TForm3& arcade = *Form3;
-    program.app->setRandomSource([](int n) { return n == 6 ? 0 : 59; }); // onto the player
+    program.app->random().setSource([](int n) { return n == 6 ? 0 : 59; }); // onto the player
     click(menu.Button1);
     click(Form6->Image2);
     click(arcade.SpeedButton2);
@@ -122,7 +122,7 @@ TEST_F(Menu, enteringAModeAgainShowsItAsItWasLeftAndOffersTheChooserAgain) {
 
 TEST_F(Menu, aRaceLeftRunningIsStillRunningWhenTheRaceIsEnteredAgain) {
     TForm2& race = *Form2;
-    program.app->setRandomSource([](int n) { return n == 6 ? 0 : n - 1; });
+    program.app->random().setSource([](int n) { return n == 6 ? 0 : n - 1; });
     click(menu.Button2);
     click(Form5->Image1);
     click(race.SpeedButton2);
@@ -139,7 +139,7 @@ TEST_F(Menu, aRaceLeftRunningIsStillRunningWhenTheRaceIsEnteredAgain) {
 // The menu, a chooser and a game, through real mouse and key events.
 TEST_F(Menu, realClicksAndKeysOnTheWindowsTakeThePlayerIntoAGame) {
     TForm3& arcade = *Form3;
-    program.app->setRandomSource([](int n) { return n == 6 ? 0 : n - 1; });
+    program.app->random().setSource([](int n) { return n == 6 ? 0 : n - 1; });
     auto* arcadeButton = qobject_cast<QPushButton*>(menu.view().widgetFor(menu.Button1));
     ASSERT_NE(arcadeButton, nullptr);
     EXPECT_EQ(arcadeButton->text().toStdString(), "Аркада");

@@ -31,16 +31,16 @@ protected:
         for (int i = 0; i < times; ++i)
             key(race, vk);
     }
-    // Oncoming cars always at the right of the road, the widest picture:
-    // the player at the start position is never hit.
     // However long the tune is, the music is on when the time runs out.
     void lastClockTickWithTheMusicOn() {
         race.MediaPlayer1.Rewind();
         race.MediaPlayer1.Play();
         advance(kClockTick);
     }
+    // Oncoming cars always at the right of the road, the widest picture:
+    // the player at the start position is never hit.
     void trafficOnTheRight() {
-        program.app->setRandomSource([](int n) { return n - 1; });
+        program.app->random().setSource([](int n) { return n - 1; });
     }
 };
 
@@ -76,10 +76,10 @@ TEST_F(Race, newGameStartsTheRaceWithCountersAndACarAboveTheRoad) {
 
 TEST_F(Race, theWidestCarIsPlacedAnywhereFrom93To184) {
     int seenMin = 1000, seenMax = -1000;
-    program.app->setRandomSource([&](int n) { return n == 6 ? 5 : 0; });
+    program.app->random().setSource([&](int n) { return n == 6 ? 5 : 0; });
     newGame();
     seenMin = race.Shape5.Left;
-    program.app->setRandomSource([&](int n) { return n - 1; });
+    program.app->random().setSource([&](int n) { return n - 1; });
     newGame();
     seenMax = race.Shape5.Left;
     EXPECT_EQ(race.Shape5.Width, 57);

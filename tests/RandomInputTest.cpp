@@ -95,7 +95,7 @@ private:
         // oncoming cars keep to the right.
         racer_ = !brokenFiles && below(3) == 0;
         if (racer_)
-            program_->app->setRandomSource([](int n) { return n == 6 ? 0 : n - 1; });
+            program_->app->random().setSource([](int n) { return n == 6 ? 0 : n - 1; });
         ++runs_;
         log_.clear();
         log_.push_back(std::string("start") + (brokenFiles ? " with broken files" : "") +
@@ -213,7 +213,7 @@ private:
 
     bool check() {
         Application& app = *program_->app;
-        if (app.reentries() != 0)
+        if (app.dispatcher().reentries() != 0)
             broken("a handler ran inside another");
         if (app.Terminated())
             return failures_.empty() ? true : report();

@@ -60,7 +60,7 @@ TEST_F(RealWindow, aRaceIsPlayedToTheVictoryScreenWithRealClicksAndKeys) {
     race.Shape3.Top = 280;
     race.Show();
     ASSERT_TRUE(exposed(race));
-    program.app->setRandomSource([](int n) { return n - 1; });
+    program.app->random().setSource([](int n) { return n - 1; });
 
     QTest::mouseClick(windowOf(race), Qt::LeftButton, {}, QPoint(290, 18));
     ASSERT_EQ(race.Label3.Caption, "GO!!!");
@@ -116,7 +116,7 @@ TEST_F(RealWindow, thePlayerGoesFromTheIntroThroughTheMenuIntoBothModesWithEachV
          Qt::Key_Left, 7, "Буууум!"},
     };
     // Traffic far right with the narrowest car: no collision gets in the way.
-    program.app->setRandomSource([](int n) { return n == 6 ? 0 : n - 1; });
+    program.app->random().setSource([](int n) { return n == 6 ? 0 : n - 1; });
     for (const Trip& t : trips) {
         SCOPED_TRACE(t.what);
         QTest::mouseClick(Fmain->view().widgetFor(Fmain->*t.modeButton), Qt::LeftButton);

@@ -143,7 +143,7 @@ TEST_F(Reports, anyFailureInAHandlerIsReportedAndTheGameGoesOn) {
     for (const auto& [fail, text] : failures) {
         SCOPED_TRACE(text);
         program.reporter.errors.clear();
-        program.app->dispatch(fail);
+        program.app->dispatcher().dispatch(fail);
         ASSERT_EQ(texts(), std::vector<std::string>{text});
         EXPECT_EQ(program.reporter.errors[0].title, "Zvortan");
         EXPECT_FALSE(program.app->Terminated());

@@ -1,5 +1,6 @@
 #include "Harness.h"
 
+#include "platform/FontFaces.h"
 #include "platform/FormView.h"
 #include "screens/Unit4.h"
 
@@ -225,13 +226,13 @@ TEST_F(Screens, labelTakesTheSizeOfItsTextInTheFontItHadWhenTheTextWasSet) {
     const Font font = label.Font;
     label.Caption = "Заезд 99";
     label.Font.Height = font.Height * 3;
-    const auto [width, height] = FormView::textSize(font, "Заезд 99");
+    const auto [width, height] = textSize(font, "Заезд 99");
     EXPECT_EQ(label.Width.get(), width);
     EXPECT_EQ(label.Height.get(), height);
     label.Caption = "Z";
     label.Width = 7;
     EXPECT_EQ(label.Width.get(), 7);
-    EXPECT_EQ(label.Height.get(), FormView::textSize(label.Font, "Z").second);
+    EXPECT_EQ(label.Height.get(), textSize(label.Font, "Z").second);
 }
 
 // What changed while a screen was never shown is on its widgets when it first shows.

@@ -140,7 +140,7 @@ TEST_F(BrokenEnemyPicture, stopsNewGameWithAReportEachTimeThePlayerClicks) {
     data.remove("graphics/car1.bmp");
     Program program(data.path());
     ASSERT_TRUE(program.started());
-    program.app->setRandomSource([](int) { return 0; });
+    program.app->random().setSource([](int) { return 0; });
 
     program.click(Form2->SpeedButton2);
     program.click(Form2->SpeedButton2);
@@ -161,7 +161,7 @@ TEST_F(BrokenEnemyPicture, atAPassIsReportedOnceAndTheTickTriesAgainUntilAPictur
     ASSERT_TRUE(program.started());
     int draws = 0;
     // car1 first; at the pass car2 (broken) three times, then car1 again.
-    program.app->setRandomSource([&](int n) {
+    program.app->random().setSource([&](int n) {
         if (n != 6)
             return n - 1;
         ++draws;
@@ -186,9 +186,9 @@ TEST_F(BrokenEnemyPicture, isNotReportedAgainByTicksThatFallDueWhileItsReportIsO
     data.remove("graphics/car1.bmp");
     Program program(data.path());
     ASSERT_TRUE(program.started());
-    program.app->setRandomSource([](int n) { return n == 6 ? 1 : n - 1; });
+    program.app->random().setSource([](int n) { return n == 6 ? 1 : n - 1; });
     program.click(Form2->SpeedButton2);
-    program.app->setRandomSource([](int n) { return n == 6 ? 0 : n - 1; });
+    program.app->random().setSource([](int n) { return n == 6 ? 0 : n - 1; });
     Form2->Shape5.Top = 345;
     // The player reads the box while two seconds of ticks go by, then
     // clicks the game's button again under it.

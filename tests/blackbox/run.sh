@@ -14,7 +14,7 @@ bin=${1:-$here/../../build/zvortan}
 shots=${2:-}
 
 . "$here/lib.sh"
-need_tools Xvfb xdotool xwininfo xprop import convert openbox weston Xwayland
+need_tools Xvfb xdotool xwininfo xprop xrandr import convert openbox weston Xwayland
 check_program
 if [ -n "$shots" ]; then
     mkdir -p "$shots" && shots=$(cd "$shots" && pwd) || exit 2
@@ -734,11 +734,47 @@ scenario_wayland() {
     DISPLAY=$x11_display
 }
 
+# Two monitors side by side on the one virtual screen, the primary on the
+# right: a screen is centred on the primary monitor, not on its size taken
+# from the desktop's top left, which is the other monitor.
+scenario_monitors() {
+    local half=$((SCREEN_W / 2)) intro menu
+    # The left monitor takes the server's one output, so that it replaces
+    # the monitor the server makes for it; "*" marks the primary.
+    xrandr --setmonitor LEFT "$half/270x$SCREEN_H/203+0+0" screen >/dev/null &&
+        xrandr --setmonitor '*RIGHT' "$half/270x$SCREEN_H/203+$half+0" none >/dev/null ||
+        { fail "13 monitors: xrandr could not set two monitors"; return; }
+    fresh_copy monitors
+    start_game
+    # Centred on the right half: the client area plus the frame the layout counts.
+    centred_on_right() {
+        geom "$1" &&
+            ((gx == half + (half - (gw + 8)) / 2 && gy == (SCREEN_H - (gh + 27)) / 2))
+    }
+    if intro=$(wait_window "$INTRO"); then
+        centred_on_right "$intro"
+        verdict $? "13 monitors: the intro stands centred on the primary monitor, the right one: at $gx,$gy, ${gw}x${gh}"
+        click "$intro" 20 300
+        if menu=$(wait_window "$MENU"); then
+            centred_on_right "$menu"
+            verdict $? "13 monitors: the menu, shown first now, is centred there too: at $gx,$gy, ${gw}x${gh}"
+        else
+            fail "13 monitors: no menu after a click on the intro; shown [$(shown_names)]"
+        fi
+    else
+        fail "13 monitors: no intro; shown [$(shown_names)]"
+        game_log
+    fi
+    stop_game
+    xrandr --delmonitor RIGHT >/dev/null
+    xrandr --delmonitor LEFT >/dev/null
+}
+
 # -r: no auto-repeat, so a key held down by a slow machine is still one press.
 start_xvfb -r
 echo "Display $DISPLAY, program $bin"
 # BLACKBOX_ONLY="crash music" runs just those.
 run_each scenario "${BLACKBOX_ONLY:-}" intro menu race_chooser crash arcade exit exit_screens missing_sound \
-    missing_picture music no_display wm_close random wayland
+    missing_picture music no_display wm_close random wayland monitors
 
 finish

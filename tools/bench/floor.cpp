@@ -26,9 +26,10 @@
 
 namespace {
 
-// The intro's client area and colour, and the player's place on the road.
-constexpr int kWidth = 500;
-constexpr int kHeight = 370;
+// The intro's client area (its 500 x 370 less the frame) and colour, and
+// the player's place on the road.
+constexpr int kWidth = 492;
+constexpr int kHeight = 343;
 constexpr int kBlockTop = 272;
 constexpr int kBlockWidth = 40;
 constexpr int kBlockHeight = 70;

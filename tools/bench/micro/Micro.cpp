@@ -31,7 +31,7 @@ constexpr int kAudioPeriodMs = 10;
 void trafficOnTheRight(Program& program) {
     constexpr int kPictures = 6;
     constexpr int kRightOfThePlayer = 115;
-    program.app->setRandomSource([](int n) { return n == kPictures ? 0 : kRightOfThePlayer; });
+    program.app->random().setSource([](int n) { return n == kPictures ? 0 : kRightOfThePlayer; });
 }
 
 // A game that stopped would make the figures meaningless.

@@ -1,0 +1,19 @@
+#pragma once
+
+// Push buttons and text boxes are real toolkit widgets, children of the
+// screen's window and always above what it paints. Platform sources only.
+
+class QWidget;
+
+namespace platform {
+
+class Dispatcher;
+class Control;
+
+// The widget for `control` on `window`, its clicks sent through `dispatcher`;
+// nullptr for an element the window paints itself.
+QWidget* makeWidget(const Control& control, QWidget& window, Dispatcher& dispatcher);
+// Place, visibility and caption as the element has them now.
+void syncWidget(QWidget& widget, const Control& control);
+
+} // namespace platform
