@@ -25,4 +25,7 @@ zvortan_fuzzer(fuzz_bmp tests/fuzz/BmpFuzzer.cpp platform/BmpDecoder.cpp)
 zvortan_fuzzer(fuzz_midi tests/fuzz/MidiFuzzer.cpp platform/audio/MidiFile.cpp)
 zvortan_fuzzer(fuzz_wave tests/fuzz/WaveFuzzer.cpp platform/audio/WaveSource.cpp)
 target_link_libraries(fuzz_wave PRIVATE PkgConfig::SNDFILE)
-add_custom_target(zvortan_fuzzers DEPENDS fuzz_bmp fuzz_midi fuzz_wave)
+# Seeds built as the sound tests build their files.
+add_executable(fuzz_seeds tests/fuzz/Seeds.cpp)
+set_target_properties(fuzz_seeds PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+add_custom_target(zvortan_fuzzers DEPENDS fuzz_bmp fuzz_midi fuzz_wave fuzz_seeds)

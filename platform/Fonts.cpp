@@ -10,10 +10,11 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <future>
-#include <optional>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -78,9 +79,25 @@ struct Background {
     std::thread thread;
 };
 
-std::optional<Background>& background() {
-    static std::optional<Background> state;
+// Held by a plain pointer, which exit() leaves alone: a running thread
+// destroyed there would end the program in std::terminate.
+Background*& background() {
+    static Background* state = nullptr;
     return state;
+}
+
+// Hands the thread its folder, an empty one if it has none yet, and waits
+// for it to be done with Qt. Qt's fonts are in the toolkit's statics,
+// which exit() is about to destroy.
+void finishFonts() {
+    Background* state = background();
+    if (state == nullptr || !state->thread.joinable())
+        return;
+    try {
+        state->folder.set_value({QString(), 1.0});
+    } catch (const std::future_error&) {
+    }
+    state->thread.join();
 }
 
 } // namespace
@@ -92,40 +109,44 @@ QStringList installFonts(const QString& folder) {
 }
 
 void installFontsSoon() {
-    auto& state = background().emplace();
-    state.thread = std::thread([folder = state.folder.get_future()]() mutable {
+    auto* state = new Background;
+    background() = state;
+    state->thread = std::thread([folder = state->folder.get_future()]() mutable {
         // A failure here leaves the system's faces, as a missing folder does.
         try {
             FcInit();
             const auto [path, pixelRatio] = folder.get();
-            if (!path.isEmpty())
-                registerFonts(path, pixelRatio);
+            // No folder: a start-up cut short, where Qt may be half made
+            // or on its way out.
+            if (path.isEmpty())
+                return;
+            registerFonts(path, pixelRatio);
             // Each registration clears Qt's list of families; the first face
             // looked up would build it again on the program's thread.
             QFontDatabase::families();
         } catch (...) {
         }
     });
+    // An exit() before the toolkit is up (no display, say) finds the thread
+    // waiting for its folder.
+    std::atexit(finishFonts);
 }
 
 void installFontsSoon(const QString& folder) {
-    if (background())
-        background()->folder.set_value({folder, qApp->devicePixelRatio()});
+    if (!background())
+        return;
+    background()->folder.set_value({folder, qApp->devicePixelRatio()});
+    // From here the thread works in Qt's statics, made by now: an exit()
+    // (Xlib's, when the X server goes away) waits for it before they go.
+    std::atexit(finishFonts);
 }
 
 void awaitFonts() {
-    auto& state = background();
-    if (!state)
+    if (!background())
         return;
-    if (state->thread.joinable()) {
-        // A start-up that failed before the folder was named still ends here.
-        try {
-            state->folder.set_value({QString(), 1.0});
-        } catch (const std::future_error&) {
-        }
-        state->thread.join();
-    }
-    state.reset();
+    // A start-up that failed before the folder was named still ends here.
+    finishFonts();
+    delete std::exchange(background(), nullptr);
     pointFacesAtStandIns();
 }
 

@@ -92,6 +92,17 @@ void pointAtWindowSystem(const char* program) {
     }
 }
 
+QtMessageHandler toolkitMessages = nullptr;
+
+// A display that goes away while the toolkit connects to it (its server
+// killed at that moment) makes the toolkit give up with a fatal message and
+// abort(): like no display at all, that ends the program with status 1.
+void noDisplayIsNoCrash(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    toolkitMessages(type, context, text);
+    if (type == QtFatalMsg)
+        std::exit(1);
+}
+
 // Watches the program's events until the first window paints.
 class FirstFrame : public QObject {
 public:
@@ -116,6 +127,7 @@ private:
 int& afterPointing(int& argc, char** argv) {
     pointAtWindowSystem(argc > 0 ? argv[0] : nullptr);
     installFontsSoon();
+    toolkitMessages = qInstallMessageHandler(noDisplayIsNoCrash);
     return argc;
 }
 
@@ -129,6 +141,7 @@ struct Toolkit::State {
 };
 
 Toolkit::Toolkit(int& argc, char** argv) : state_(std::make_unique<State>(argc, argv)) {
+    qInstallMessageHandler(toolkitMessages);
     // Screens hide and show each other; the application decides when the run ends.
     QApplication::setQuitOnLastWindowClosed(false);
     installFontsSoon(QString::fromStdString(dataDir()) + "/fonts");

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioEngine.h"
 
 #include "ManualClock.h"
+#include "SoundFiles.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sndfile.h>
 #include <string>
 #include <thread>
@@ -31,16 +33,14 @@ using platform::audio::AudioDevice;
 using platform::audio::AudioEngine;
 using platform::audio::SilentDevice;
 using platform::audio::Voice;
-using Bytes = std::vector<std::uint8_t>;
+using namespace soundfiles;
 
 constexpr int kRate = 44100;
 constexpr char kSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr std::int64_t framesIn(std::int64_t ms) {
     return kRate * ms / 1000;
 }
-// Ticks per quarter note in the tunes below; at the default 120 bpm a
-// quarter is half a second.
-constexpr int kDivision = 96;
+// At the default 120 bpm a quarter is half a second.
 constexpr int kQuarterFrames = kRate / 2;
 // FluidSynth applies events a block late and may hand out one block rendered
 // before a stop or seek; windows that must be silent start after this.
@@ -81,89 +81,6 @@ private:
 
     std::vector<float> samples_;
 };
-
-void putVlq(Bytes& out, std::uint32_t value) {
-    std::uint8_t groups[5];
-    int count = 0;
-    groups[count++] = value & 0x7F;
-    while ((value >>= 7) != 0) {
-        groups[count++] = 0x80 | (value & 0x7F);
-    }
-    while (count > 0) {
-        out.push_back(groups[--count]);
-    }
-}
-
-void putBe(Bytes& out, std::uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-
-class Track {
-public:
-    Track& at(std::uint32_t delta, Bytes message) {
-        putVlq(bytes_, delta);
-        bytes_.insert(bytes_.end(), message.begin(), message.end());
-        return *this;
-    }
-    Track& tempo(std::uint32_t delta, std::uint32_t microsPerQuarter) {
-        return at(delta, {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(microsPerQuarter >> 16),
-                          static_cast<std::uint8_t>(microsPerQuarter >> 8),
-                          static_cast<std::uint8_t>(microsPerQuarter)});
-    }
-    Track& end(std::uint32_t delta = 0) { return at(delta, {0xFF, 0x2F, 0x00}); }
-    // Raw bytes, for malformed tracks.
-    Track& raw(Bytes bytes) {
-        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-
-    Bytes chunk() const {
-        Bytes out{'M', 'T', 'r', 'k'};
-        putBe(out, static_cast<std::uint32_t>(bytes_.size()), 4);
-        out.insert(out.end(), bytes_.begin(), bytes_.end());
-        return out;
-    }
-
-private:
-    Bytes bytes_;
-};
-
-Bytes smf(std::vector<Track> tracks, int division = kDivision, int format = 1,
-          std::optional<int> declaredTracks = std::nullopt) {
-    Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6};
-    putBe(out, static_cast<std::uint32_t>(format), 2);
-    putBe(out, static_cast<std::uint32_t>(declaredTracks.value_or(static_cast<int>(tracks.size()))),
-          2);
-    putBe(out, static_cast<std::uint32_t>(division), 2);
-    for (const Track& track : tracks) {
-        const Bytes chunk = track.chunk();
-        out.insert(out.end(), chunk.begin(), chunk.end());
-    }
-    return out;
-}
-
-Bytes noteOn(int key) {
-    return {0x90, static_cast<std::uint8_t>(key), 100};
-}
-Bytes noteOff(int key) {
-    return {0x80, static_cast<std::uint8_t>(key), 0};
-}
-
-// An organ holds its level for as long as the key is down, unlike a piano.
-constexpr std::uint8_t kOrgan = 19;
-
-// A C major chord held for `quarters` quarter notes after `restQuarters` of silence.
-Bytes chordTune(int restQuarters, int quarters) {
-    Track track;
-    track.at(0, {0xC0, kOrgan})
-        .at(static_cast<std::uint32_t>(restQuarters * kDivision), noteOn(60));
-    track.at(0, noteOn(64)).at(0, noteOn(67));
-    track.at(static_cast<std::uint32_t>(quarters * kDivision), noteOff(60));
-    track.at(0, noteOff(64)).at(0, noteOff(67)).end();
-    return smf({track});
-}
 
 struct WaveFormat {
     int rate;
@@ -260,44 +177,6 @@ protected:
     std::vector<std::unique_ptr<Voice>> voices_;
 };
 
-// An 8-bit PCM wave as any tool might write it, at whatever rate its header names.
-Bytes pcm8Wave(std::uint32_t rate, std::uint16_t channels, std::size_t frames) {
-    const auto le = [](Bytes& out, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-        }
-    };
-    const std::uint32_t data = static_cast<std::uint32_t>(frames * channels);
-    Bytes out{'R', 'I', 'F', 'F'};
-    le(out, 36 + data + (data & 1), 4);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    le(out, 16, 4);
-    le(out, 1, 2); // PCM
-    le(out, channels, 2);
-    le(out, rate, 4);
-    le(out, rate * channels, 4); // bytes a second
-    le(out, channels, 2);        // bytes a frame
-    le(out, 8, 2);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    le(out, data, 4);
-    out.insert(out.end(), data + (data & 1), 0x80);
-    return out;
-}
-
-// One track of `events` program changes at tick 0, two bytes each through
-// running status, closed by an end marker one quarter later.
-Bytes busyTune(std::size_t events) {
-    Track track;
-    track.at(0, {0xC0, kOrgan});
-    Bytes body;
-    body.reserve(2 * events);
-    for (std::size_t i = 1; i < events; ++i) {
-        body.insert(body.end(), {0x00, kOrgan});
-    }
-    track.raw(std::move(body));
-    return smf({track.end(kDivision)});
-}
-
 constexpr std::size_t kKiB = 1024;
 
 struct BadFile {
@@ -306,6 +185,11 @@ struct BadFile {
     std::optional<Bytes> content; // none: the file doesn't exist
     std::string message;
 };
+
+// Names the case in the test list, not its bytes.
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<BadFile> badFiles() {
     const std::string text = "Nothing to hear here, just a line of text in a file.";
@@ -321,22 +205,9 @@ std::vector<BadFile> badFiles() {
         {"GarbageWave", "text.wav", garbage, "Format not recognised."},
         {"GarbageMidi", "text.mid", garbage, "Not a standard MIDI file"},
         {"WaveHeaderCut", "cut.wav", wavHeaderCut, "Error in WAV file. No 'data' chunk marker."},
-        {"MidiHeaderCut", "cut.mid", Bytes(goodMidi.begin(), goodMidi.begin() + 10),
-         "MIDI file is truncated"},
+        // The parser's own messages come through (tests/MidiFileTest.cpp has them all).
         {"MidiTrackCut", "cut.mid", Bytes(goodMidi.begin(), goodMidi.end() - 3),
          "MIDI file is truncated"},
-        {"MidiTrackMissing", "short.mid", smf({Track().end()}, kDivision, 1, 2),
-         "MIDI file is truncated"},
-        {"MidiNoTracks", "none.mid", smf({}, kDivision, 1, 0), "Not a standard MIDI file"},
-        {"MidiZeroDivision", "zero.mid", smf({Track().end()}, 0), "Not a standard MIDI file"},
-        {"MidiDataWithoutStatus", "bad.mid", smf({Track().at(0, {0x3C, 0x40}).end()}),
-         "MIDI file is corrupt"},
-        {"MidiDeltaTooLong", "bad.mid", smf({Track().raw({0x81, 0x81, 0x81, 0x81, 0x01}).end()}),
-         "MIDI file is corrupt"},
-        {"MidiEventPastTrackEnd", "bad.mid", smf({Track().at(0, {0x90, 0x3C})}),
-         "MIDI file is corrupt"},
-        {"MidiMetaPastTrackEnd", "bad.mid", smf({Track().raw({0x00, 0xFF, 0x01, 0x40, 'x'})}),
-         "MIDI file is corrupt"},
 
         // Past the limits: as broken as any other file, however valid.
         {"WaveAtOneHertz10KB", "intro1.wav", pcm8Wave(1, 2, 5 * kKiB),
@@ -352,13 +223,6 @@ std::vector<BadFile> badFiles() {
          "Sound is longer than 30 seconds."},
         {"WaveWithTooManyChannels", "wide.wav", pcm8Wave(kRate, limits::kMaxWaveChannels + 1, 10),
          "Too many channels specified."},
-        {"MidiFourMillionEvents", "music.mid", busyTune(4'000'000), "MIDI file is too long"},
-        {"MidiOneEventTooMany", "busy.mid", busyTune(limits::kMaxMidiEvents),
-         "MIDI file is too long"},
-        {"MidiOverAnHour", "long.mid",
-         // 7200 quarters at the default 120 bpm is the hour; one more is too long.
-         smf({Track().at(0, noteOn(60)).at(7201 * kDivision, noteOff(60)).end()}),
-         "MIDI file is too long"},
         {"MidiFileTooBig", "big.mid",
          [] {
              Bytes song = chordTune(0, 1);
@@ -373,7 +237,7 @@ std::vector<BadFile> badFiles() {
 
 class OpenFailure : public AudioEngineTest, public ::testing::WithParamInterface<BadFile> {};
 
-TEST_P(OpenFailure, ThrowsTheSoundSystemsMessage) {
+TEST_P(OpenFailure, throwsTheSoundSystemsMessage) {
     const BadFile& bad = GetParam();
     makeEngine();
     const std::string file =
@@ -389,7 +253,7 @@ TEST_P(OpenFailure, ThrowsTheSoundSystemsMessage) {
 INSTANTIATE_TEST_SUITE_P(AudioEngine, OpenFailure, ::testing::ValuesIn(badFiles()),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(AudioEngineTest, ContentDecidesTheKindNotTheName) {
+TEST_F(AudioEngineTest, contentDecidesTheKindNotTheName) {
     makeEngine();
     loadSoundFont();
     Voice& midiNamedWave = open(writeFile("tune.wav", chordTune(0, 2)));
@@ -398,71 +262,6 @@ TEST_F(AudioEngineTest, ContentDecidesTheKindNotTheName) {
     EXPECT_EQ(waveNamedMidi.length(), 100);
 }
 
-struct MidiLengthCase {
-    std::string name;
-    Bytes file;
-    std::int64_t frames;
-};
-
-Bytes riffWrapped(const Bytes& song) {
-    Bytes out{'R', 'I', 'F', 'F'};
-    const std::uint32_t size = static_cast<std::uint32_t>(4 + 8 + song.size());
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
-    }
-    out.insert(out.end(), {'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'});
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<std::uint8_t>(song.size() >> (8 * i)));
-    }
-    out.insert(out.end(), song.begin(), song.end());
-    return out;
-}
-
-std::vector<MidiLengthCase> midiLengths() {
-    // Tempo lives in the first track, notes in the second, as sequencers
-    // write them: 96 ticks at 1 s per quarter, then 192 at 0.25 s per quarter.
-    const Bytes tempoChange = smf({Track().tempo(0, 1000000).tempo(96, 250000).end(),
-                                   Track().at(0, noteOn(60)).at(288, noteOff(60)).end()});
-    // SMPTE 25 fps x 40 ticks per frame: 1000 ticks a second.
-    const Bytes smpte =
-        smf({Track().at(0, noteOn(60)).at(1500, noteOff(60)).end()}, 0xE728 /* -25, 40 */);
-    const Bytes busyTrack =
-        smf({Track()
-                 .at(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}) // GM system on
-                 .at(0, {0xFF, 0x01, 0x04, 'i', 'n', 't', 'r'})     // text
-                 .at(0, {0xB0, 0x07, 100})
-                 .at(0, {0x0A, 64}) // running status: another controller
-                 .at(0, noteOn(60))
-                 .at(48, {0x3C, 0})                     // running status note-on, velocity 0
-                 .at(0, {0xFF, 0x59, 0x02, 0x00, 0x00}) // key signature
-                 .at(48, {0xE0, 0x00, 0x40})
-                 .end()},
-            kDivision, 0);
-    return {
-        {"DefaultTempo", chordTune(0, 5), 5 * kQuarterFrames},
-        {"TempoChangeInAnotherTrack", tempoChange, kRate * 3 / 2},
-        {"EndMarkerAfterTheLastNote", smf({Track().at(0, noteOn(60)).at(96, noteOff(60)).end(96)}),
-         2 * kQuarterFrames},
-        {"SmpteTiming", smpte, kRate * 3 / 2},
-        {"RunningStatusSysexAndMeta", busyTrack, kQuarterFrames},
-        {"RiffWrapped", riffWrapped(chordTune(1, 2)), 3 * kQuarterFrames},
-        {"EmptySong", smf({Track().end()}), 0},
-        {"AsManyEventsAsAllowed", busyTune(limits::kMaxMidiEvents - 1), kQuarterFrames},
-        {"AnHourLong", smf({Track().at(0, noteOn(60)).at(7200 * kDivision, noteOff(60)).end()}),
-         std::int64_t{3600} * kRate},
-    };
-}
-
-class MidiLength : public AudioEngineTest, public ::testing::WithParamInterface<MidiLengthCase> {};
-
-TEST_P(MidiLength, IsTheTimeOfTheLastEvent) {
-    makeEngine();
-    EXPECT_EQ(open(writeFile("tune.mid", GetParam().file)).length(), GetParam().frames);
-}
-
-INSTANTIATE_TEST_SUITE_P(AudioEngine, MidiLength, ::testing::ValuesIn(midiLengths()),
-                         [](const auto& info) { return info.param.name; });
-
 struct WaveLengthCase {
     std::string name;
     WaveFormat format;
@@ -470,9 +269,13 @@ struct WaveLengthCase {
     std::int64_t outputFrames;
 };
 
+void PrintTo(const WaveLengthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WaveLength : public AudioEngineTest, public ::testing::WithParamInterface<WaveLengthCase> {};
 
-TEST_P(WaveLength, CountsFramesAtTheOutputRate) {
+TEST_P(WaveLength, countsFramesAtTheOutputRate) {
     const WaveLengthCase& c = GetParam();
     makeEngine();
     const std::vector<float> samples(static_cast<std::size_t>(c.frames * c.format.channels), 0.5f);
@@ -509,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
         WaveLengthCase{"MostChannels", {kRate, 8, SF_FORMAT_WAV | SF_FORMAT_PCM_16}, 100, 100}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(AudioEngineTest, SumsVoicesKeepingChannelsApart) {
+TEST_F(AudioEngineTest, sumsVoicesKeepingChannelsApart) {
     makeEngine();
     const std::string file = writeFlatWave("hum.wav", kRate, 0.2f, -0.1f);
     Voice& first = open(file);
@@ -528,7 +331,7 @@ TEST_F(AudioEngineTest, SumsVoicesKeepingChannelsApart) {
     EXPECT_FLOAT_EQ(device_->right(device_->written() - 1), 2 * oneRight);
 }
 
-TEST_F(AudioEngineTest, ManyLoudVoicesNeverPassFullScale) {
+TEST_F(AudioEngineTest, manyLoudVoicesNeverPassFullScale) {
     makeEngine();
     const std::string file = writeFlatWave("loud.wav", kRate, 0.9f, -0.9f);
     for (int i = 0; i < 6; ++i) {
@@ -541,6 +344,10 @@ struct SoundKind {
     std::string name;
     bool midi;
 };
+
+void PrintTo(const SoundKind& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Transport : public AudioEngineTest, public ::testing::WithParamInterface<SoundKind> {
 protected:
@@ -558,7 +365,7 @@ protected:
     Voice* voice_ = nullptr;
 };
 
-TEST_P(Transport, PositionFollowsTheClockExactly) {
+TEST_P(Transport, positionFollowsTheClockExactly) {
     clock_.advance(3); // out of step with any pump period
     voice_->play();
     EXPECT_TRUE(voice_->playing());
@@ -568,7 +375,7 @@ TEST_P(Transport, PositionFollowsTheClockExactly) {
     EXPECT_EQ(voice_->position(), framesIn(1250));
 }
 
-TEST_P(Transport, StopKeepsThePositionAndPlayResumesFromIt) {
+TEST_P(Transport, stopKeepsThePositionAndPlayResumesFromIt) {
     voice_->play();
     clock_.advance(500);
     voice_->stop();
@@ -583,7 +390,7 @@ TEST_P(Transport, StopKeepsThePositionAndPlayResumesFromIt) {
     EXPECT_EQ(voice_->position(), kRate * 3 / 4);
 }
 
-TEST_P(Transport, SeekMovesWithoutChangingPlayingOrStopped) {
+TEST_P(Transport, seekMovesWithoutChangingPlayingOrStopped) {
     voice_->play();
     clock_.advance(500);
     voice_->seek(0);
@@ -604,7 +411,7 @@ TEST_P(Transport, SeekMovesWithoutChangingPlayingOrStopped) {
     EXPECT_EQ(voice_->position(), kLength);
 }
 
-TEST_P(Transport, StopsItselfExactlyAtItsEndAndStaysThere) {
+TEST_P(Transport, stopsItselfExactlyAtItsEndAndStaysThere) {
     voice_->play();
     clock_.advance(1995);
     EXPECT_TRUE(voice_->playing());
@@ -621,7 +428,7 @@ TEST_P(Transport, StopsItselfExactlyAtItsEndAndStaysThere) {
     EXPECT_EQ(voice_->position(), kLength);
 }
 
-TEST_P(Transport, SeekingAPlayingVoiceToItsEndStopsIt) {
+TEST_P(Transport, seekingAPlayingVoiceToItsEndStopsIt) {
     voice_->play();
     clock_.advance(100);
     voice_->seek(kLength);
@@ -634,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(AudioEngine, Transport,
                          ::testing::Values(SoundKind{"Wave", false}, SoundKind{"Midi", true}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(AudioEngineTest, PumpsOnlyWhileSomethingPlays) {
+TEST_F(AudioEngineTest, pumpsOnlyWhileSomethingPlays) {
     makeEngine();
     Voice& a = open(writeFlatWave("a.wav", kRate, 0.1f, 0.1f));
     Voice& b = open(writeFlatWave("b.wav", kRate, 0.1f, 0.1f));
@@ -656,7 +463,7 @@ TEST_F(AudioEngineTest, PumpsOnlyWhileSomethingPlays) {
     EXPECT_EQ(device_->written(), written);
 }
 
-TEST_F(AudioEngineTest, MidiVoiceMakesMusicAndFallsSilentWhenStopped) {
+TEST_F(AudioEngineTest, midiVoiceMakesMusicAndFallsSilentWhenStopped) {
     makeEngine();
     loadSoundFont();
     Voice& tune = open(writeFile("tune.mid", chordTune(0, 8)));
@@ -671,7 +478,7 @@ TEST_F(AudioEngineTest, MidiVoiceMakesMusicAndFallsSilentWhenStopped) {
 }
 
 // Once a rest has let the synth ring out it renders nothing, until the next note.
-TEST_F(AudioEngineTest, MidiRestIsSilentAndTheNextNoteSounds) {
+TEST_F(AudioEngineTest, midiRestIsSilentAndTheNextNoteSounds) {
     makeEngine();
     loadSoundFont();
     Track track;
@@ -685,7 +492,7 @@ TEST_F(AudioEngineTest, MidiRestIsSilentAndTheNextNoteSounds) {
     EXPECT_GT(peakOver(1000), kAudible);
 }
 
-TEST_F(AudioEngineTest, MidiResumeLeavesNoHangingNotes) {
+TEST_F(AudioEngineTest, midiResumeLeavesNoHangingNotes) {
     makeEngine();
     loadSoundFont();
     // The chord is held from 0 to 2 s; the stop comes in the middle of it.
@@ -702,7 +509,7 @@ TEST_F(AudioEngineTest, MidiResumeLeavesNoHangingNotes) {
     EXPECT_LT(device_->peakSince(from), kSilent);
 }
 
-TEST_F(AudioEngineTest, MidiSeekRestartsFromThere) {
+TEST_F(AudioEngineTest, midiSeekRestartsFromThere) {
     makeEngine();
     loadSoundFont();
     // Silent first second, then a chord for a second.
@@ -721,7 +528,7 @@ TEST_F(AudioEngineTest, MidiSeekRestartsFromThere) {
     EXPECT_LT(device_->peakSince(from), kSilent);
 }
 
-TEST_F(AudioEngineTest, MidiSeekWhileStoppedRestoresTheInstrument) {
+TEST_F(AudioEngineTest, midiSeekWhileStoppedRestoresTheInstrument) {
     makeEngine();
     loadSoundFont();
     // The only program change is at the start; a seek past it must still
@@ -746,7 +553,7 @@ TEST_F(AudioEngineTest, MidiSeekWhileStoppedRestoresTheInstrument) {
     EXPECT_NEAR(afterSeek, playedThrough, playedThrough * 0.1f);
 }
 
-TEST_F(AudioEngineTest, MidiPlayedBeforeTheSoundFontLoadsStartsWhenItDoes) {
+TEST_F(AudioEngineTest, midiPlayedBeforeTheSoundFontLoadsStartsWhenItDoes) {
     makeEngine();
     // A wave keeps the mixer pumping every 10 ms from here.
     Voice& wave = open(writeFlatWave("hum.wav", kRate, 0.0f, 0.0f));
@@ -766,8 +573,9 @@ TEST_F(AudioEngineTest, MidiPlayedBeforeTheSoundFontLoadsStartsWhenItDoes) {
 }
 
 // Every tune is opened at start-up, long before one plays: the font is asked
-// for by the first play (or by loadSoundFontSoon), once.
-TEST_F(AudioEngineTest, TheSoundFontIsAskedForByTheFirstTuneThatPlays) {
+// for by the first play (or by loadSoundFontSoon), once, and each tune's
+// synth by its own first play.
+TEST_F(AudioEngineTest, theSoundFontIsAskedForByTheFirstTuneThatPlays) {
     int asked = 0;
     auto device = std::make_unique<RecordingDevice>(clock_);
     device_ = device.get();
@@ -782,15 +590,16 @@ TEST_F(AudioEngineTest, TheSoundFontIsAskedForByTheFirstTuneThatPlays) {
     EXPECT_EQ(asked, 0);
 
     first.play();
+    EXPECT_EQ(asked, 2);
     second.play();
     first.stop();
     first.play();
     engine_->loadSoundFontSoon();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 3);
     EXPECT_GT(peakOver(300), kAudible);
 }
 
-TEST_F(AudioEngineTest, WithoutASoundFontMusicIsSilentButKeepsTime) {
+TEST_F(AudioEngineTest, withoutASoundFontMusicIsSilentButKeepsTime) {
     makeEngine(path("no-such-font.sf2"));
     loadSoundFont();
     Voice& tune = open(writeFile("tune.mid", chordTune(0, 4)));
@@ -802,7 +611,7 @@ TEST_F(AudioEngineTest, WithoutASoundFontMusicIsSilentButKeepsTime) {
     EXPECT_EQ(clock_.running(), 0u);
 }
 
-TEST_F(AudioEngineTest, BrokenSoundFontIsLikeNone) {
+TEST_F(AudioEngineTest, brokenSoundFontIsLikeNone) {
     makeEngine(writeFile("broken.sf2", Bytes(1000, 0x55)));
     loadSoundFont();
     Voice& tune = open(writeFile("tune.mid", chordTune(0, 1)));
@@ -811,7 +620,7 @@ TEST_F(AudioEngineTest, BrokenSoundFontIsLikeNone) {
     EXPECT_TRUE(tune.atEnd());
 }
 
-TEST_F(AudioEngineTest, DestroyingAPlayingVoiceSilencesIt) {
+TEST_F(AudioEngineTest, destroyingAPlayingVoiceSilencesIt) {
     makeEngine();
     loadSoundFont();
     voices_.push_back(engine_->open(writeFile("tune.mid", chordTune(0, 8))));
@@ -822,7 +631,7 @@ TEST_F(AudioEngineTest, DestroyingAPlayingVoiceSilencesIt) {
     EXPECT_FALSE(device_->active());
 }
 
-TEST_F(AudioEngineTest, VoicesOutlivingTheEngineGoQuiet) {
+TEST_F(AudioEngineTest, voicesOutlivingTheEngineGoQuiet) {
     makeEngine();
     loadSoundFont();
     Voice& tune = open(writeFile("tune.mid", chordTune(0, 4)));
@@ -845,7 +654,7 @@ TEST_F(AudioEngineTest, VoicesOutlivingTheEngineGoQuiet) {
     EXPECT_EQ(tune.position(), 0);
 }
 
-TEST_F(AudioEngineTest, EnginesShareTheSoundFontAndEndInAnyOrder) {
+TEST_F(AudioEngineTest, enginesShareTheSoundFontAndEndInAnyOrder) {
     ManualClock otherClock;
     auto otherDevice = std::make_unique<RecordingDevice>(otherClock);
     RecordingDevice& other = *otherDevice;
@@ -925,7 +734,7 @@ constexpr char kSdlAudioThread[] = "SDLAudio";
 // The card pulls the sound in its own time, whatever the clock says; and
 // since even paused SDL's thread wakes dozens of times a second, there is no
 // such thread while nothing plays.
-TEST_F(AudioEngineTest, SdlPlaysInItsOwnTimeAndOnlyWhileSomethingPlays) {
+TEST_F(AudioEngineTest, sdlPlaysInItsOwnTimeAndOnlyWhileSomethingPlays) {
     const EnvironmentOverride driver("SDL_AUDIODRIVER", "dummy");
     engine_ = std::make_unique<AudioEngine>(clock_, nullptr, kSoundFont);
     EXPECT_EQ(engine_->sampleRate(), kRate);
@@ -936,6 +745,12 @@ TEST_F(AudioEngineTest, SdlPlaysInItsOwnTimeAndOnlyWhileSomethingPlays) {
     longOne.play();
     // SDL's thread names itself once it runs.
     EXPECT_TRUE(waitUntil([&] { return threadsNamed(kSdlAudioThread) == 1; }));
+    // The mixer hands itself to the card at its next look; from then on the
+    // card plays ahead of this slow clock.
+    EXPECT_TRUE(waitUntil([&] {
+        clock_.advance(1);
+        return longOne.position() > framesIn(clock_.now()) + kRate / 10;
+    }));
     clock_.advance(10000);
     EXPECT_TRUE(waitUntil([&] { return longOne.position() > 0; }));
     EXPECT_LT(longOne.position(), 10 * kRate);
@@ -949,9 +764,13 @@ TEST_F(AudioEngineTest, SdlPlaysInItsOwnTimeAndOnlyWhileSomethingPlays) {
     EXPECT_EQ(longOne.position(), stoppedAt);
     EXPECT_EQ(clock_.running(), 0u);
 
-    // Brought back for the next sound, which ends on its own.
+    // Brought back for the next sound, which ends on its own (the slow
+    // clock only lets the mixer look in).
     shortOne.play();
-    EXPECT_TRUE(waitUntil([&] { return !shortOne.playing(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        clock_.advance(1);
+        return !shortOne.playing();
+    }));
     EXPECT_EQ(shortOne.position(), shortOne.length());
     EXPECT_TRUE(waitUntil([&] {
         clock_.advance(10);
@@ -961,7 +780,7 @@ TEST_F(AudioEngineTest, SdlPlaysInItsOwnTimeAndOnlyWhileSomethingPlays) {
 }
 
 // A tune asked for at start-up loads without holding up the program.
-TEST_F(AudioEngineTest, SoundFontLoadsOnAWorkerAndTheTuneWaitsForIt) {
+TEST_F(AudioEngineTest, soundFontLoadsOnAWorkerAndTheTuneWaitsForIt) {
     engine_ = std::make_unique<AudioEngine>(clock_, std::make_unique<RecordingDevice>(clock_),
                                             kSoundFont);
     Voice& tune = open(writeFile("tune.mid", chordTune(0, 4)));
@@ -973,7 +792,7 @@ TEST_F(AudioEngineTest, SoundFontLoadsOnAWorkerAndTheTuneWaitsForIt) {
     EXPECT_TRUE(tune.playing());
 }
 
-TEST_F(AudioEngineTest, PlaysOnSilentlyWithoutASoundCard) {
+TEST_F(AudioEngineTest, playsOnSilentlyWithoutASoundCard) {
     const EnvironmentOverride driver("SDL_AUDIODRIVER", "no-such-driver");
     engine_ = std::make_unique<AudioEngine>(clock_, nullptr, kSoundFont);
     Voice& effect = open(writeFlatWave("hum.wav", 2 * kRate, 0.1f, 0.1f));

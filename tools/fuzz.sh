@@ -41,6 +41,7 @@ declare -A seeds=([bmp]="graphics/*.bmp game/pictures/*.bmp screens/pictures/*.b
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}:quarantine_size_mb=16
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
+"$dir/fuzz/fuzz_seeds" "$dir/seeds"
 for h in "${harnesses[@]}"; do
     seed="$dir/seeds/$h"
     mkdir -p "$seed" "$dir/corpus/$h" "$dir/findings"

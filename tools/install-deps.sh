@@ -9,7 +9,8 @@ packages=(
     fonts-humor-sans fonts-urw-base35 fonts-adf-irianis fonts-comic-neue
     fonts-sil-andika fonts-freefont-ttf fonts-wine
     googletest libgtest-dev libgmock-dev
-    xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox weston xwayland
+    xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox weston xwayland pulseaudio
+    pulseaudio-utils
     appstream desktop-file-utils dpkg-dev file
     libx11-dev libxdamage-dev libxtst-dev libbenchmark-dev python3 linux-perf
     clang libclang-rt-14-dev

@@ -41,11 +41,12 @@ public:
     // does nothing.
     virtual void catchUp() {}
 
-    // True when render() only ever runs inside catchUp(), on the caller's thread.
-    virtual bool pulledByCaller() const = 0;
+    // A sound starts while the device is already running.
+    virtual void soundStarted() {}
 
     // How often, while it plays, the mixer looks in: a paced device pulls
-    // then, a real one only has its finished sounds noticed.
+    // then, a real one only has its finished sounds noticed. It may change
+    // after a catchUp().
     virtual int servicePeriodMs() const = 0;
 
     // Frames handed to the device but not yet heard when render() returns;
@@ -62,9 +63,10 @@ public:
 
     int sampleRate() const override { return rate_; }
     void start(Renderer& renderer) override;
+    // As start(), but owing the renderer what has fallen due since `ms`.
+    void startFrom(Renderer& renderer, std::int64_t ms);
     void stop() override { renderer_ = nullptr; }
     void catchUp() override;
-    bool pulledByCaller() const override { return true; }
     int servicePeriodMs() const override;
 
     bool running() const { return renderer_ != nullptr; }
@@ -83,8 +85,9 @@ private:
     std::vector<float> buffer_;
 };
 
-// The sound card through SDL, open only between start() and stop(). Without
-// a card it plays on silently at `clock`'s pace.
+// The sound card through SDL, open only between start() and stop(). The
+// sound system's thread opens and closes it; until it is open, and whenever
+// it fails or stalls, the mixer plays on silently at `clock`'s pace.
 std::unique_ptr<AudioDevice> openSdlDevice(Clock& clock);
 
 } // namespace platform::audio

@@ -4,10 +4,9 @@
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 #include "platform/audio/AudioDevice.h"
-#include "platform/audio/Libraries.h"
 #include "platform/audio/MidiFile.h"
 #include "platform/audio/Mixer.h"
-#include "platform/audio/SoundFont.h"
+#include "platform/audio/SoundFontSlot.h"
 #include "platform/audio/Sources.h"
 
 #include <algorithm>
@@ -18,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace platform::audio {
@@ -73,74 +71,25 @@ std::optional<std::vector<std::uint8_t>> readIfMidi(const std::string& path) {
 
 } // namespace
 
-// Loads the SoundFont in the background, once.
-class AudioEngine::SoundFontLoader {
-public:
-    SoundFontLoader(std::string path, Background background)
-        : path_(std::move(path)), background_(std::move(background)),
-          slot_(std::make_shared<SoundFontSlot>()) {
-        if (!background_) {
-            background_ = [this](std::function<void()> job) { worker_ = std::thread(job); };
-        }
-    }
-
-    ~SoundFontLoader() {
-        if (worker_.joinable()) {
-            worker_.join();
-        }
-    }
-
-    SoundFontLoader(const SoundFontLoader&) = delete;
-    SoundFontLoader& operator=(const SoundFontLoader&) = delete;
-
-    void loadSoon() {
-        if (slot_->state != SoundFontSlot::State::NotRequested) {
-            return;
-        }
-        slot_->state = SoundFontSlot::State::Loading;
-        background_([slot = slot_, path = path_] {
-            // A missing or broken font leaves the music silent, nothing more.
-            slot->font = SoundFont::load(path);
-            slot->state =
-                slot->font ? SoundFontSlot::State::Loaded : SoundFontSlot::State::Unavailable;
-            // FluidSynth has brought SDL in already: resolving it here spares
-            // the first sound that work on the program's thread.
-            sdlLibrary();
-        });
-    }
-
-    const std::shared_ptr<SoundFontSlot>& slot() const { return slot_; }
-
-private:
-    std::string path_;
-    Background background_;
-    std::shared_ptr<SoundFontSlot> slot_;
-    std::thread worker_;
-};
-
 AudioEngine::AudioEngine(Clock& clock, std::unique_ptr<AudioDevice> device,
                          std::string soundFontPath, Background background) {
     if (!device) {
         device = openSdlDevice(clock);
     }
     mixer_ = std::make_unique<Mixer>(clock, std::move(device));
-    soundFont_ = std::make_unique<SoundFontLoader>(std::move(soundFontPath), std::move(background));
+    soundFont_ = std::make_shared<SoundFontSlot>(
+        std::move(soundFontPath), background ? std::move(background) : soundSystem());
 }
 
-AudioEngine::~AudioEngine() {
-    // Voices go quiet before the font's loader is waited for.
-    mixer_.reset();
-    soundFont_.reset();
-}
+// Nothing here waits for the background: a font still loading finishes into
+// a slot that its job keeps alive.
+AudioEngine::~AudioEngine() = default;
 
 std::unique_ptr<Voice> AudioEngine::open(const std::string& path) {
     const int rate = mixer_->sampleRate();
     std::unique_ptr<Source> source;
     if (auto midi = readIfMidi(path)) {
-        // Opened at start-up, a tune may not play for a while: the font is
-        // asked for at its first play, if nothing has asked for it before.
-        source = makeMidiSource(parseMidi(*midi, rate), soundFont_->slot(), rate,
-                                [loader = soundFont_.get()] { loader->loadSoon(); });
+        source = makeMidiSource(parseMidi(*midi, rate), soundFont_, rate);
     } else {
         try {
             source = openWave(path, rate);

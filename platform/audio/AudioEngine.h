@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/SoundSystem.h"
+#include "platform/audio/Voice.h"
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,31 +14,15 @@ class Clock;
 namespace platform::audio {
 
 class Mixer;
-
-// One sound file bound to one voice of the mixer. Positions are in frames
-// of the output rate; the voice stops itself when it has played to its end
-// and then stays there.
-class Voice {
-public:
-    virtual ~Voice() = default;
-    virtual void play() = 0; // from the current position; nothing if playing or at end
-    virtual void stop() = 0; // halts, keeps the position
-    virtual void seek(std::int64_t frame) = 0; // does not change playing/stopped
-    virtual bool playing() const = 0;
-    virtual std::int64_t position() const = 0;
-    virtual std::int64_t length() const = 0;
-    bool atEnd() const { return position() >= length(); }
-};
-
-// Runs a slow job away from the program's thread and returns at once.
-using Background = std::function<void(std::function<void()> job)>;
+class SoundFontSlot;
 
 // The mixer and its one output stream. Created once per program run.
 // Voices may outlive it: they then keep their position and stay silent.
 class AudioEngine {
 public:
     // `device` null means: open the real output, or a silent one if there is
-    // none. `background` null means: a worker thread of the engine's own.
+    // none. `background`, where the SoundFont loads and the tunes' synths are
+    // made, null means: the sound system's own thread.
     AudioEngine(Clock& clock, std::unique_ptr<AudioDevice> device, std::string soundFontPath,
                 Background background = nullptr);
     ~AudioEngine();
@@ -50,18 +34,16 @@ public:
     // Playing a tune asks for the SoundFont as loadSoundFontSoon() does.
     std::unique_ptr<Voice> open(const std::string& path);
 
-    // Starts loading the SoundFont in the background, so the first window
-    // is not kept waiting; MIDI voices asked to play before it is in start
-    // as soon as it is.
+    // Starts loading the SoundFont in the background; the program asks once
+    // its first window is up, so that is not kept waiting. MIDI voices asked
+    // to play before it is in start as soon as it is.
     void loadSoundFontSoon();
 
     int sampleRate() const;
 
 private:
-    class SoundFontLoader;
-
     std::unique_ptr<Mixer> mixer_;
-    std::unique_ptr<SoundFontLoader> soundFont_;
+    std::shared_ptr<SoundFontSlot> soundFont_;
 };
 
 } // namespace platform::audio

@@ -1,4 +1,5 @@
 #include "platform/audio/SoundFont.h"
+#include "platform/audio/SoundFontSlot.h"
 #include "platform/audio/Sources.h"
 
 #include <algorithm>
@@ -25,21 +26,23 @@ constexpr int kRungOutFrames = 64;
 // comes at the last event instead of when the player notices it.
 class MidiSource final : public Source {
 public:
-    MidiSource(MidiSong song, std::shared_ptr<SoundFontSlot> font, int outputRate,
-               std::function<void()> firstPlay)
-        : song_(std::move(song)), font_(std::move(font)), rate_(outputRate),
-          firstPlay_(std::move(firstPlay)) {}
+    MidiSource(MidiSong song, std::shared_ptr<SoundFontSlot> font, int outputRate)
+        : song_(std::move(song)), font_(std::move(font)), rate_(outputRate) {}
 
+    // Opened at start-up, a tune may not play for a while: its synth, and
+    // the font if nothing has asked for it before, are asked for at its
+    // first play.
     void prepare() override {
-        if (firstPlay_)
-            std::exchange(firstPlay_, {})();
+        if (!synthSlot_) {
+            synthSlot_ = std::make_shared<SynthSlot>();
+            font_->makeSynth(rate_, synthSlot_);
+        }
     }
 
     std::int64_t length() const override { return song_.length; }
 
     bool ready() const override {
-        return font_->state == SoundFontSlot::State::Loaded ||
-               font_->state == SoundFontSlot::State::Unavailable;
+        return synthSlot_ && synthSlot_->done.load(std::memory_order_acquire);
     }
 
     void render(float* stereo, int frames) override;
@@ -61,9 +64,8 @@ private:
     MidiSong song_;
     std::shared_ptr<SoundFontSlot> font_;
     int rate_;
-    std::function<void()> firstPlay_;
-    std::unique_ptr<MidiSynth> synth_; // made when first heard, once the font is there
-    bool synthFailed_ = false;
+    std::shared_ptr<SynthSlot> synthSlot_; // set at the first prepare()
+    MidiSynth* synth_ = nullptr;           // the slot's, once it is done
     std::int64_t cursor_ = 0;
     std::size_t next_ = 0; // first event not yet sent
     bool inStep_ = false;  // the synth's state matches cursor_
@@ -106,16 +108,12 @@ void MidiSource::render(float* stereo, int frames) {
     }
 }
 
+// The mixer renders a source only once it is ready, so the slot is done.
 bool MidiSource::haveSynth() {
-    if (synth_) {
-        return true;
+    if (synth_ == nullptr && synthSlot_ && synthSlot_->synth) {
+        synth_ = synthSlot_->synth.get();
+        inStep_ = false;
     }
-    if (synthFailed_ || font_->state != SoundFontSlot::State::Loaded) {
-        return false;
-    }
-    synth_ = MidiSynth::create(font_->font, rate_);
-    synthFailed_ = !synth_;
-    inStep_ = false;
     return synth_ != nullptr;
 }
 
@@ -180,9 +178,8 @@ void MidiSource::send(const MidiEvent& event) {
 } // namespace
 
 std::unique_ptr<Source> makeMidiSource(MidiSong song, std::shared_ptr<SoundFontSlot> font,
-                                       int outputRate, std::function<void()> firstPlay) {
-    return std::make_unique<MidiSource>(std::move(song), std::move(font), outputRate,
-                                        std::move(firstPlay));
+                                       int outputRate) {
+    return std::make_unique<MidiSource>(std::move(song), std::move(font), outputRate);
 }
 
 } // namespace platform::audio

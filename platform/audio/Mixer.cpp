@@ -135,7 +135,8 @@ Mixer::~Mixer() {
     }
     // The render side is ours alone now.
     applyPending();
-    playing_.clear();
+    buryDropped(true);
+    playing_ = nullptr;
     for (MixerVoice* voice : voices_) {
         voice->sync();
         voice->playing_ = false;
@@ -155,8 +156,25 @@ void Mixer::attach(MixerVoice* voice) {
 
 void Mixer::detach(MixerVoice* voice) {
     std::erase(voices_, voice);
-    post({Command::Kind::Drop, voice->playback_, 0, 0});
+    const std::uint16_t epoch = ++voice->epoch_;
+    dropped_.emplace_back(voice->playback_, epoch);
+    post({Command::Kind::Drop, voice->playback_, epoch, 0});
+    buryDropped(!running_);
     idleIfDrained();
+}
+
+void Mixer::buryDropped(bool renderSideIsOurs) {
+    std::erase_if(dropped_, [renderSideIsOurs](const auto& dropped) {
+        const auto [playback, epoch] = dropped;
+        // The drop's report is the render side's last touch.
+        if (!renderSideIsOurs &&
+            static_cast<std::uint16_t>(playback->report.load(std::memory_order_acquire) >>
+                                       kEpochShift) != epoch) {
+            return false;
+        }
+        delete playback;
+        return true;
+    });
 }
 
 void Mixer::post(const Command& command) {
@@ -176,12 +194,27 @@ void Mixer::post(const Command& command) {
 
 void Mixer::wake() {
     if (running_) {
+        device_->soundStarted();
         return;
     }
     silentFrames_.store(0, std::memory_order_relaxed);
     running_ = true;
     device_->start(*this);
-    timer_ = clock_.start(device_->servicePeriodMs(), [this] { service(); });
+    watch();
+}
+
+// Looks in as often as the device asks; that changes when a real device
+// takes over from the clock's pacing, or the other way round.
+void Mixer::watch() {
+    const int period = device_->servicePeriodMs();
+    if (timer_ && period == timerPeriodMs_) {
+        return;
+    }
+    if (timer_) {
+        clock_.stop(*timer_);
+    }
+    timerPeriodMs_ = period;
+    timer_ = clock_.start(period, [this] { service(); });
 }
 
 void Mixer::catchUp() {
@@ -192,7 +225,11 @@ void Mixer::catchUp() {
 
 void Mixer::service() {
     device_->catchUp();
+    buryDropped(false);
     idleIfDrained();
+    if (running_) {
+        watch();
+    }
 }
 
 void Mixer::idleIfDrained() {
@@ -212,24 +249,25 @@ void Mixer::idleIfDrained() {
     timer_.reset();
     running_ = false;
     applyPending();
+    buryDropped(true);
 }
 
 void Mixer::render(float* stereo, int frames) {
     applyPending();
     std::fill_n(stereo, frames * kChannels, 0.0f);
-    if (playing_.empty()) {
+    if (playing_ == nullptr) {
         silentFrames_.store(silentFrames_.load(std::memory_order_relaxed) + frames,
                             std::memory_order_release);
         return;
     }
     silentFrames_.store(0, std::memory_order_release);
-    for (int done = 0; done < frames && !playing_.empty();) {
+    for (int done = 0; done < frames && playing_ != nullptr;) {
         const int block = std::min(frames - done, kMixBlockFrames);
         float* out = stereo + done * kChannels;
-        for (std::size_t i = 0; i < playing_.size();) {
-            Playback& playback = *playing_[i];
+        for (Playback* next = playing_; next != nullptr;) {
+            Playback& playback = *next;
+            next = playback.next;
             if (!playback.source->ready()) {
-                ++i;
                 continue;
             }
             const int count = static_cast<int>(
@@ -242,11 +280,8 @@ void Mixer::render(float* stereo, int frames) {
                 }
             }
             if (playback.position >= playback.length) {
-                playback.playing = false;
+                remove(&playback);
                 playback.source->halt();
-                playing_.erase(playing_.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                ++i;
             }
             report(playback);
         }
@@ -274,8 +309,7 @@ void Mixer::apply(const Command& command) {
             playback.source->moveTo(command.position);
         }
         if (!playback.playing) {
-            playback.playing = true;
-            playing_.push_back(&playback);
+            add(&playback);
         }
         break;
     case Command::Kind::Stop:
@@ -301,18 +335,34 @@ void Mixer::apply(const Command& command) {
         }
         break;
     case Command::Kind::Drop:
+        // The program deletes it once this report shows the drop was taken.
+        playback.epoch = command.epoch;
         if (playback.playing) {
             remove(&playback);
         }
-        delete &playback;
-        return;
+        break;
     }
     report(playback);
 }
 
+void Mixer::add(Playback* playback) {
+    playback->playing = true;
+    playback->previous = nullptr;
+    playback->next = playing_;
+    if (playing_ != nullptr) {
+        playing_->previous = playback;
+    }
+    playing_ = playback;
+}
+
 void Mixer::remove(Playback* playback) {
     playback->playing = false;
-    std::erase(playing_, playback);
+    (playback->previous != nullptr ? playback->previous->next : playing_) = playback->next;
+    if (playback->next != nullptr) {
+        playback->next->previous = playback->previous;
+    }
+    playback->previous = nullptr;
+    playback->next = nullptr;
 }
 
 void Mixer::report(Playback& playback) {

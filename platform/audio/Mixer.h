@@ -2,7 +2,8 @@
 
 #include "platform/Clock.h"
 #include "platform/audio/AudioDevice.h"
-#include "platform/audio/AudioEngine.h"
+#include "platform/audio/Source.h"
+#include "platform/audio/Voice.h"
 
 #include <array>
 #include <atomic>
@@ -12,35 +13,6 @@
 #include <vector>
 
 namespace platform::audio {
-
-// What a voice plays: decoded samples or a synthesised tune. The voice keeps
-// the position; the source only follows it. Apart from prepare(), a source is
-// used only where the mixer renders.
-class Source {
-public:
-    virtual ~Source() = default;
-
-    // In frames of the output rate.
-    virtual std::int64_t length() const = 0;
-
-    // Called on the program's thread before the source first plays: loads
-    // what only playing needs.
-    virtual void prepare() {}
-
-    // False while the source can't start yet (the SoundFont is still loading);
-    // the voice then waits at its position.
-    virtual bool ready() const { return true; }
-
-    // Overwrites `frames` stereo frames, continuing where the last render or
-    // moveTo() left off. The voice never asks for frames past length().
-    virtual void render(float* stereo, int frames) = 0;
-
-    virtual void moveTo(std::int64_t frame) = 0;
-
-    // The voice stopped or reached its end: nothing from before may sound
-    // when it plays again.
-    virtual void halt() {}
-};
 
 class Mixer;
 
@@ -54,8 +26,13 @@ struct Playback {
     std::int64_t position = 0;
     bool playing = false;
     std::uint16_t epoch = 0;
+    // Links in the list of those being rendered: joining and leaving it
+    // never allocates.
+    Playback* previous = nullptr;
+    Playback* next = nullptr;
     // The last command seen (16 bits), whether the voice has since played to
-    // its end (1 bit) and its position (47 bits, four thousand years of frames).
+    // its end (1 bit) and its position (47 bits: at 44.1 kHz, about a
+    // hundred years of frames).
     std::atomic<std::uint64_t> report{0};
 };
 
@@ -93,7 +70,9 @@ private:
 
 // Sums the playing voices for the device, in the device's own time: the
 // program hands it commands through a lock-free queue and reads positions
-// back from atomics. The device runs only while something plays.
+// back from atomics. The device runs only while something plays. Rendering
+// never allocates, locks or frees: a dropped voice is unlinked there and
+// deleted here, once its report shows the render side has let it go.
 class Mixer final : public Renderer {
 public:
     Mixer(Clock& clock, std::unique_ptr<AudioDevice> device);
@@ -139,10 +118,13 @@ private:
     void catchUp();
     void service();
     void idleIfDrained();
+    void buryDropped(bool renderSideIsOurs);
+    void watch();
 
     // Render side.
     void apply(const Command& command);
     void applyPending();
+    void add(Playback* playback);
     void remove(Playback* playback);
     static void report(Playback& playback);
 
@@ -151,10 +133,13 @@ private:
     std::vector<MixerVoice*> voices_; // every live voice of this engine
     bool running_ = false;            // the device is started
     std::optional<TimerId> timer_;    // set while running_
+    int timerPeriodMs_ = 0;           // of timer_
     CommandQueue commands_;
+    // Dropped voices the render side may still hold, with their last epoch.
+    std::vector<std::pair<Playback*, std::uint16_t>> dropped_;
 
-    std::vector<Playback*> playing_; // render side: those being rendered
-    std::vector<float> voiceBuffer_; // render side
+    Playback* playing_ = nullptr;    // render side: first of those being rendered
+    std::vector<float> voiceBuffer_; // render side, sized once
     // Frames rendered with nothing playing since the last sound.
     std::atomic<std::int64_t> silentFrames_{0};
 };

@@ -1,11 +1,13 @@
+#include "platform/Clock.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/Libraries.h"
+#include "platform/audio/SoundSystem.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <optional>
 
 namespace platform::audio {
 
@@ -19,39 +21,147 @@ constexpr Uint16 kDeviceBufferFrames = 1024;
 // The audio thread hands finished sounds back on its own; the program only
 // needs to notice them to close the device, so it looks in rarely.
 constexpr int kServicePeriodMs = 100;
+// A card that has asked for nothing for this long, in real time, has
+// stalled (a server stopped) or gone (a server killed): the clock takes
+// over, in silence. Far above a buffer's 23 ms, so that a busy machine is
+// not taken for a stall.
+constexpr std::chrono::milliseconds kStall{1000};
+// After a failed or stalled card, the next sound started this long after
+// tries again; sooner ones play on silently. Nothing retries on a timer.
+constexpr std::int64_t kRetryAfterMs = 1000;
+// A sound waits at its start this long for the card to open (a server
+// takes a moment to connect to), so that it is heard whole; after that it
+// plays on silently, and the card takes over wherever it then is.
+constexpr std::int64_t kOpenGraceMs = 1000;
 constexpr char kAppName[] = "Z-VORTAN 99";
 
-// Stands between one opened SDL device's callback and the renderer: once
-// shut, the callback renders nothing more, so the device may be closed later.
-struct Gate {
-    explicit Gate(Renderer& r) : renderer(&r) {}
-    Renderer* renderer;
-    std::atomic<bool> open{true};
-    std::atomic<bool> rendering{false};
+// One opening of the SDL device, shared by the program's side, the sound
+// system's thread and SDL's callback. It outlives the program's interest in
+// it: a card stuck in a stalled server is never freed, and its callback
+// then finds the gate shut.
+struct Card {
+    // Who has the mixer's render side. The program hands it over by opening
+    // the gate and takes it back by shutting it; a callback renders only
+    // while it holds the gate as Rendering.
+    enum Gate : int { Shut, Open, Rendering, ShutAsked };
+    enum class Status { Opening, Playing, Failed };
+
+    std::atomic<int> gate{Shut};
+    Renderer* renderer = nullptr; // set before the gate first opens
+    std::atomic<std::uint64_t> beats{0};
+    std::atomic<Status> status{Status::Opening};
+    SDL_AudioDeviceID id = 0; // the sound system's thread only
+
+    static void callback(void* opaque, Uint8* stream, int bytes) {
+        Card& card = *static_cast<Card*>(opaque);
+        card.beats.fetch_add(1, std::memory_order_relaxed);
+        int open = Open;
+        if (!card.gate.compare_exchange_strong(open, Rendering, std::memory_order_acquire)) {
+            std::memset(stream, 0, static_cast<std::size_t>(bytes));
+            return;
+        }
+        card.renderer->render(reinterpret_cast<float*>(stream), bytes / kBytesPerFrame);
+        int rendering = Rendering;
+        if (!card.gate.compare_exchange_strong(rendering, Open, std::memory_order_release)) {
+            // The program asked for the gate meanwhile and waits for it.
+            card.gate.store(Shut, std::memory_order_release);
+            card.gate.notify_all();
+        }
+    }
+
+    // Program thread. True once the render side is the program's; false if
+    // a render is under way, which then hands it back when it ends.
+    bool askShut() {
+        int state = gate.load(std::memory_order_acquire);
+        for (;;) {
+            switch (state) {
+            case Shut:
+                return true;
+            case Open:
+                if (gate.compare_exchange_weak(state, Shut, std::memory_order_acquire)) {
+                    return true;
+                }
+                break;
+            case Rendering:
+                if (gate.compare_exchange_weak(state, ShutAsked, std::memory_order_acquire)) {
+                    return false;
+                }
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+
+    // Program thread: waits out a render under way, which never waits on
+    // anything itself (a fraction of a millisecond).
+    void shut() {
+        if (askShut()) {
+            return;
+        }
+        for (int state = gate.load(std::memory_order_acquire); state != Shut;
+             state = gate.load(std::memory_order_acquire)) {
+            gate.wait(state, std::memory_order_acquire);
+        }
+    }
 };
 
-// SDL calls that open and close devices are made under this lock: closing
-// happens on a thread of its own.
-std::mutex& sdlLock() {
-    static std::mutex lock;
-    return lock;
+// Sound system's thread.
+void openCard(const std::shared_ptr<Card>& card) {
+    const SdlLibrary* sdl = sdlLibrary();
+    if (sdl == nullptr) {
+        card->status.store(Card::Status::Failed, std::memory_order_release);
+        return;
+    }
+    // Ctrl+C and friends belong to the program, not to SDL.
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl->SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
+    if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        card->status.store(Card::Status::Failed, std::memory_order_release);
+        return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kOutputRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = kChannels;
+    want.samples = kDeviceBufferFrames;
+    want.callback = &Card::callback;
+    want.userdata = card.get();
+    SDL_AudioSpec have{};
+    // No allowed changes: SDL converts to whatever the card really runs at.
+    card->id = sdl->SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (card->id == 0) {
+        sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        card->status.store(Card::Status::Failed, std::memory_order_release);
+        return;
+    }
+    sdl->SDL_PauseAudioDevice(card->id, 0);
+    card->status.store(Card::Status::Playing, std::memory_order_release);
+}
+
+// Sound system's thread. Waits for the callback to return and SDL's thread to
+// end: with a stalled server, for as long as it stalls.
+void closeCard(const std::shared_ptr<Card>& card) {
+    if (card->id == 0) {
+        return;
+    }
+    const SdlLibrary& sdl = *sdlLibrary();
+    sdl.SDL_CloseAudioDevice(card->id);
+    sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    card->id = 0;
 }
 
 // SDL output rendering in its callback. The device is open only between
 // start() and stop(): even paused, SDL's thread wakes dozens of times a
-// second, so an idle game closes it and shuts the audio system down.
-// Closing waits for SDL to drain two buffers, tens of milliseconds, so it is
-// done away from the program's thread.
+// second, so an idle game closes it and shuts the audio system down. Every
+// SDL call is the sound system thread's; here the program only posts and
+// looks at atomics. Until the card is open, and after it fails or stalls,
+// the clock paces the mixer in silence.
 class SdlDevice final : public AudioDevice {
 public:
-    explicit SdlDevice(Clock& clock) : clock_(clock) {}
+    explicit SdlDevice(Clock& clock) : clock_(clock), pacer_(clock) {}
 
-    ~SdlDevice() override {
-        stop();
-        if (closer_.joinable()) {
-            closer_.join();
-        }
-    }
+    ~SdlDevice() override { stop(); }
 
     SdlDevice(const SdlDevice&) = delete;
     SdlDevice& operator=(const SdlDevice&) = delete;
@@ -59,109 +169,136 @@ public:
     int sampleRate() const override { return kOutputRate; }
 
     void start(Renderer& renderer) override {
-        if (silent_) {
-            silent_->start(renderer);
-            return;
+        renderer_ = &renderer;
+        heldSince_ = clock_.now();
+        tryCard();
+        if (!card_) {
+            pacer_.start(renderer);
         }
-        // Usually opened by now, on the thread that loaded the SoundFont.
-        sdl_ = sdlLibrary();
-        auto gate = std::make_unique<Gate>(renderer);
-        if (sdl_ != nullptr) {
-            const std::scoped_lock lock(sdlLock());
-            id_ = openOutput(*sdl_, gate.get());
-            if (id_ != 0) {
-                gate_ = std::move(gate);
-                sdl_->SDL_PauseAudioDevice(id_, 0);
-                return;
-            }
-        }
-        // No card, or it went away: play on at the clock's pace, in silence.
-        silent_ = std::make_unique<SilentDevice>(clock_);
-        silent_->start(renderer);
     }
 
     void stop() override {
-        if (silent_) {
-            silent_->stop();
+        pacer_.stop();
+        if (onCard_) {
+            card_->shut();
+            onCard_ = false;
         }
-        if (id_ == 0) {
-            return;
+        letCardGo();
+        renderer_ = nullptr;
+    }
+
+    void soundStarted() override {
+        if (renderer_ != nullptr && !onCard_) {
+            tryCard();
         }
-        // Shut the gate, then wait out a render already under way: a
-        // fraction of a millisecond.
-        gate_->open.store(false);
-        while (gate_->rendering.load()) {
-            std::this_thread::yield();
-        }
-        if (closer_.joinable()) {
-            closer_.join();
-        }
-        closer_ = std::thread([&sdl = *sdl_, id = id_, gate = std::move(gate_)] {
-            const std::scoped_lock lock(sdlLock());
-            // Waits for the callback to return and the thread to end.
-            sdl.SDL_CloseAudioDevice(id);
-            sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        });
-        id_ = 0;
     }
 
     void catchUp() override {
-        if (silent_) {
-            silent_->catchUp();
+        if (renderer_ == nullptr) {
+            return;
         }
+        if (onCard_) {
+            watchCard();
+        } else if (card_) {
+            switch (card_->status.load(std::memory_order_acquire)) {
+            case Card::Status::Playing:
+                takeCard();
+                break;
+            case Card::Status::Failed:
+                failed();
+                break;
+            case Card::Status::Opening:
+                break;
+            }
+        }
+        if (onCard_) {
+            return;
+        }
+        if (!pacer_.running()) {
+            if (card_ && clock_.now() - heldSince_ < kOpenGraceMs) {
+                return;
+            }
+            pacer_.startFrom(*renderer_, heldSince_);
+        }
+        pacer_.catchUp();
     }
-
-    bool pulledByCaller() const override { return silent_ != nullptr; }
 
     int servicePeriodMs() const override {
-        return silent_ ? silent_->servicePeriodMs() : kServicePeriodMs;
+        return onCard_ ? kServicePeriodMs : pacer_.servicePeriodMs();
     }
 
-    int latencyFrames() const override { return silent_ ? 0 : kDeviceBufferFrames; }
+    // While a card is open, or opening, a gap between two sounds keeps it:
+    // the game stops one sound and starts the next in the same breath.
+    int latencyFrames() const override { return card_ ? kDeviceBufferFrames : 0; }
 
 private:
-    static void callback(void* opaque, Uint8* stream, int bytes) {
-        Gate& gate = *static_cast<Gate*>(opaque);
-        // Marked before the gate is looked at, so stop() either sees this
-        // render or this render sees the gate shut.
-        gate.rendering.store(true);
-        if (gate.open.load()) {
-            gate.renderer->render(reinterpret_cast<float*>(stream), bytes / kBytesPerFrame);
-        } else {
-            std::memset(stream, 0, static_cast<std::size_t>(bytes));
+    // Asks for the card unless one is on its way or the last one failed
+    // too recently.
+    void tryCard() {
+        if (card_ || (failedAt_ && clock_.now() - *failedAt_ < kRetryAfterMs)) {
+            return;
         }
-        gate.rendering.store(false);
+        card_ = std::make_shared<Card>();
+        postToSoundSystem([card = card_] { openCard(card); });
     }
 
-    static SDL_AudioDeviceID openOutput(const SdlLibrary& sdl, Gate* gate) {
-        // Ctrl+C and friends belong to the program, not to SDL.
-        sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        sdl.SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
-        if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            return 0;
+    // The card is open: the clock's pacing, if it began, ends where the
+    // card's begins.
+    void takeCard() {
+        if (pacer_.running()) {
+            pacer_.catchUp();
+            pacer_.stop();
         }
-        SDL_AudioSpec want{};
-        want.freq = kOutputRate;
-        want.format = AUDIO_F32SYS;
-        want.channels = kChannels;
-        want.samples = kDeviceBufferFrames;
-        want.callback = &SdlDevice::callback;
-        want.userdata = gate;
-        SDL_AudioSpec have{};
-        // No allowed changes: SDL converts to whatever the card really runs at.
-        const SDL_AudioDeviceID id = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (id == 0) {
-            sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        card_->renderer = renderer_;
+        beatsSeen_ = card_->beats.load(std::memory_order_relaxed);
+        lastBeatMs_ = clock_.now();
+        lastBeat_ = std::chrono::steady_clock::now();
+        card_->gate.store(Card::Open, std::memory_order_release);
+        onCard_ = true;
+        failedAt_.reset();
+    }
+
+    void watchCard() {
+        const std::uint64_t beats = card_->beats.load(std::memory_order_relaxed);
+        const auto now = std::chrono::steady_clock::now();
+        if (beats != beatsSeen_) {
+            beatsSeen_ = beats;
+            lastBeatMs_ = clock_.now();
+            lastBeat_ = now;
+            return;
         }
-        return id;
+        if (now - lastBeat_ < kStall || !card_->askShut()) {
+            return;
+        }
+        // Stalled or gone: the clock makes up for the time since its last
+        // buffer, and the card is left to the sound system's thread.
+        onCard_ = false;
+        pacer_.startFrom(*renderer_, lastBeatMs_);
+        failed();
+    }
+
+    void failed() {
+        letCardGo();
+        failedAt_ = clock_.now();
+    }
+
+    void letCardGo() {
+        if (card_) {
+            postToSoundSystem([card = std::move(card_)] { closeCard(card); });
+            card_.reset();
+        }
     }
 
     Clock& clock_;
-    const SdlLibrary* sdl_ = nullptr;
-    SDL_AudioDeviceID id_ = 0;
-    std::unique_ptr<Gate> gate_;           // the open device's
-    std::thread closer_;                   // closing the last device
-    std::unique_ptr<SilentDevice> silent_; // set once SDL has failed to open
+    SilentDevice pacer_;
+    Renderer* renderer_ = nullptr; // set between start() and stop()
+    std::shared_ptr<Card> card_;   // asked for, open, or failed and not yet let go
+    bool onCard_ = false;          // the card's callback has the render side
+    std::int64_t heldSince_ = 0;   // when the render side was last started
+    std::uint64_t beatsSeen_ = 0;
+    std::int64_t lastBeatMs_ = 0; // on the program's clock
+    std::chrono::steady_clock::time_point lastBeat_;
+    std::optional<std::int64_t> failedAt_;
 };
 
 } // namespace

@@ -21,8 +21,12 @@ SilentDevice::SilentDevice(Clock& clock, int sampleRate)
     : clock_(clock), rate_(sampleRate), buffer_(kPullBlockFrames * kChannels) {}
 
 void SilentDevice::start(Renderer& renderer) {
+    startFrom(renderer, clock_.now());
+}
+
+void SilentDevice::startFrom(Renderer& renderer, std::int64_t ms) {
     renderer_ = &renderer;
-    lastMs_ = clock_.now();
+    lastMs_ = ms;
     remainder_ = 0;
 }
 

@@ -20,18 +20,19 @@ constexpr double kReverbLevel = 0.5;
 constexpr int kOwnerPolyphony = 1;
 
 std::map<std::string, std::shared_ptr<const SoundFont>>& loadedFonts() {
-    static std::map<std::string, std::shared_ptr<const SoundFont>> fonts;
-    return fonts;
+    // Never destroyed: exit() may come while the sound system's thread is
+    // loading a font into it.
+    static auto* const fonts = new std::map<std::string, std::shared_ptr<const SoundFont>>;
+    return *fonts;
 }
 
 } // namespace
 
 std::shared_ptr<const SoundFont> SoundFont::load(const std::string& path) {
-    // Engines may load from their own threads.
+    // Engines may load from their own threads. (A mutex has nothing to tear
+    // down at exit.)
     static std::mutex loading;
     const std::scoped_lock lock(loading);
-    // Opened before the fonts' map is made, so it is still there when the
-    // map is torn down at exit.
     const FluidSynthLibrary* library = fluidSynthLibrary();
     if (library == nullptr) {
         return nullptr;

@@ -31,11 +31,13 @@ public:
 
     void prepare() override {
         if (!decoded_) {
-            decoded_ = true;
             samples_ = decode(path_, rate_);
             // The header promised length_ frames: a file that holds fewer
             // ends in silence, one that holds more is cut there.
             samples_.resize(static_cast<std::size_t>(length_ * kChannels), 0.0f);
+            // Only now: a decode that threw (out of memory) is tried again at
+            // the next play, and never leaves the render side short of frames.
+            decoded_ = true;
         }
     }
 

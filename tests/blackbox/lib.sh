@@ -296,3 +296,26 @@ to_race() {
     race=$(wait_window "$RACE") || { fail "$1: no race window after \"Заезд\""; return 1; }
     chooser=$(wait_window "$CHOOSER") || { fail "$1: no vehicle chooser over the race"; return 1; }
 }
+
+# The car from the race's chooser, then "New Game".
+race_with_car() {
+    to_race "$1" || return 1
+    click "$chooser" 136 64
+    wait_no_window "$CHOOSER" || { fail "$1: the chooser stayed after a vehicle click"; return 1; }
+    click "$race" 312 19
+}
+
+# Runs "<prefix>_<name>" for each name (only those named in `only`, if it is
+# set), each timed, its program stopped and its output checked after it.
+run_each() {
+    local prefix=$1 only=$2 name t0
+    shift 2
+    for name in "$@"; do
+        case " ${only:-$name} " in *" $name "*) ;; *) continue ;; esac
+        t0=$(now_ms)
+        "${prefix}_$name"
+        echo "      ($name: $(secs $(($(now_ms) - t0))) s)"
+        stop_game
+        check_sanitizer "$name"
+    done
+}

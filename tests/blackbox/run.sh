@@ -130,14 +130,6 @@ shot() {
 readonly FIRE='r >= 200 && g >= 60 && b <= 120'
 readonly BLUE='b >= 160 && r <= 90 && g <= 90'
 
-# The car from the race's chooser, then "New Game".
-race_with_car() {
-    to_race "$1" || return 1
-    click "$chooser" 136 64
-    wait_no_window "$CHOOSER" || { fail "$1: the chooser stayed after a vehicle click"; return 1; }
-    click "$race" 312 19
-}
-
 # A game's moments are short, and a loaded machine may take longer than
 # one of them to grab a frame. So the program can be stopped and let run
 # in short slices, each looked at while it stands still: its timers can't
@@ -866,14 +858,7 @@ scenario_monitors() {
 start_xvfb -r
 echo "Display $DISPLAY, program $bin"
 # BLACKBOX_ONLY="crash music" runs just those.
-for scenario in intro menu race_chooser crash arcade exit exit_screens missing_sound missing_picture music \
-    no_display wm_close keyboard random wayland monitors; do
-    case " ${BLACKBOX_ONLY:-$scenario} " in *" $scenario "*) ;; *) continue ;; esac
-    scenario_t0=$(now_ms)
-    "scenario_$scenario"
-    echo "      ($scenario: $(secs $(($(now_ms) - scenario_t0))) s)"
-    stop_game
-    check_sanitizer "$scenario"
-done
+run_each scenario "${BLACKBOX_ONLY:-}" intro menu race_chooser crash arcade exit exit_screens missing_sound \
+    missing_picture music no_display wm_close keyboard random wayland monitors
 
 finish

@@ -1,0 +1,352 @@
+#!/usr/bin/env bash
+# The built game against a real sound server: a private PulseAudio (or
+# PipeWire) with a null sink, whose monitor shows what really arrives. The
+# server is killed, stopped and brought back while the game runs, and
+# start-up is cut short at random moments. Real windows on a private
+# virtual X server, driven through XTEST like tests/blackbox/run.sh.
+#
+#   tests/blackbox/server.sh [path-to-zvortan] [pulseaudio|pipewire]
+#
+# CUT_SHORT_RUNS (100) sets how many start-ups are cut short.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+bin=${1:-$here/../../build/zvortan}
+server=${2:-pulseaudio}
+runs=${CUT_SHORT_RUNS:-100}
+
+. "$here/lib.sh"
+need_tools Xvfb xdotool xwininfo pactl parec od
+[ "$server" = pipewire ] && need_tools pipewire pipewire-pulse wireplumber dbus-daemon || need_tools pulseaudio
+check_program
+
+# Limits of the waits only: every check waits for a state, so a loaded
+# machine or a sanitizer build is slower but never wrong.
+readonly WINDOW_WAIT=30 EXIT_WAIT=20 SOUND_WAIT=20
+# Loudest sample (of 32767) that still counts as silence; the game's
+# quietest sound peaks far above it.
+readonly SILENT_PEAK=64
+# Longer than the game waits before it tries a failed server again.
+readonly RETRY_WAIT=1.5
+
+begin_run "server-$server"
+copy_program
+game_dir=$tmp/game
+cp -al "$base" "$game_dir" 2>/dev/null || cp -a "$base" "$game_dir"
+
+# --- the server ----------------------------------------------------------------
+
+# The server and its clients (the game, parec) meet in the run's own
+# runtime folder, and nothing starts a server of its own.
+mkdir -m 700 "$tmp/runtime" "$tmp/home"
+printf 'autospawn = no\n' >"$tmp/client.conf"
+export XDG_RUNTIME_DIR=$tmp/runtime PULSE_RUNTIME_PATH=$tmp/runtime/pulse
+export PULSE_CLIENTCONFIG=$tmp/client.conf HOME=$tmp/home
+server_pids=""
+dbus_pid=""
+monitor_pid=""
+monitor=""
+monitors=0
+
+start_server() {
+    if [ "$server" = pipewire ]; then
+        start_pipewire || return 1
+    else
+        pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+            -L "module-native-protocol-unix auth-anonymous=1" \
+            -L "module-null-sink sink_name=zvortan rate=44100 norewinds=1" >>"$tmp/server.log" 2>&1 &
+        server_pids=$!
+    fi
+    local t0
+    t0=$(now_ms)
+    until pactl list short sinks 2>/dev/null | grep -q zvortan; do
+        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && { echo "FAIL  $server did not start:"; tail "$tmp/server.log"; return 1; }
+        sleep 0.1
+    done
+    pactl set-default-sink zvortan >/dev/null 2>&1
+    start_monitor
+}
+
+start_pipewire() {
+    mkdir -p "$tmp/pw"
+    # The daemon's own configuration, and a null sink of our own.
+    cat >"$tmp/pw/sink.conf" <<'EOF'
+context.objects = [
+    { factory = adapter
+      args = { factory.name = support.null-audio-sink node.name = zvortan
+               media.class = Audio/Sink audio.position = [ FL FR ] audio.rate = 44100
+               monitor.channel-volumes = true } } ]
+EOF
+    mkdir -p "$tmp/pw/pipewire/pipewire.conf.d"
+    cp "$tmp/pw/sink.conf" "$tmp/pw/pipewire/pipewire.conf.d/zvortan-sink.conf"
+    export XDG_CONFIG_HOME=$tmp/pw
+    # WirePlumber, which links the streams, will not run without a bus.
+    if [ -z "$dbus_pid" ]; then
+        dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$tmp/pw/bus" 4>"$tmp/pw/bus.pid" || return 1
+        dbus_pid=$(cat "$tmp/pw/bus.pid")
+        DBUS_SESSION_BUS_ADDRESS=$(cat "$tmp/pw/bus")
+        export DBUS_SESSION_BUS_ADDRESS
+    fi
+    pipewire >>"$tmp/server.log" 2>&1 &
+    server_pids=$!
+    wireplumber >>"$tmp/server.log" 2>&1 &
+    server_pids="$server_pids $!"
+    pipewire-pulse >>"$tmp/server.log" 2>&1 &
+    server_pids="$server_pids $!"
+}
+
+# parec on the sink's monitor, into a file of its own each time.
+start_monitor() {
+    monitors=$((monitors + 1))
+    monitor=$tmp/monitor-$monitors.raw
+    : >"$monitor"
+    parec -d zvortan.monitor --raw --format=s16le --rate=44100 --channels=2 >"$monitor" 2>>"$tmp/server.log" &
+    monitor_pid=$!
+}
+
+stop_server() {
+    local signal=${1:-TERM} pid
+    for pid in $server_pids; do kill "-$signal" "$pid" 2>/dev/null; kill -CONT "$pid" 2>/dev/null; done
+    for pid in $server_pids $monitor_pid; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    server_pids=""
+    monitor_pid=""
+}
+
+signal_server() {
+    local pid
+    for pid in $server_pids; do kill "-$1" "$pid" 2>/dev/null; done
+}
+
+cleanup_server() {
+    stop_server
+    [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null
+    cleanup
+}
+trap cleanup_server EXIT
+
+monitor_size() { stat -c %s "$monitor" 2>/dev/null || echo 0; }
+
+# Loudest sample in the monitor between two of its sizes.
+peak_between() {
+    tail -c +$(($1 + 1)) "$monitor" 2>/dev/null | head -c $(($2 - $1)) | od -An -v -td2 -w2 |
+        awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }'
+}
+
+# Waits for sound at the monitor from its present end; prints the peak and
+# when it came.
+wait_sound() {
+    local from now t0 peak
+    from=$(monitor_size)
+    t0=$(now_ms)
+    while (($(now_ms) - t0 < SOUND_WAIT * 1000)); do
+        sleep 0.2
+        now=$(monitor_size)
+        peak=$(peak_between "$from" "$now")
+        if [ "$peak" -gt "$SILENT_PEAK" ]; then
+            echo "peak $peak after $(secs $(($(now_ms) - t0))) s"
+            return 0
+        fi
+    done
+    echo "silence for $SOUND_WAIT s"
+    return 1
+}
+
+# Waits until half a second at the monitor is silent.
+wait_quiet() {
+    local from t0
+    t0=$(now_ms)
+    while (($(now_ms) - t0 < SOUND_WAIT * 1000)); do
+        from=$(monitor_size)
+        sleep 0.5
+        [ "$(peak_between "$from" "$(monitor_size)")" -le "$SILENT_PEAK" ] && return 0
+    done
+    return 1
+}
+
+# --- the game ------------------------------------------------------------------
+
+play() { start_game pulseaudio; }
+
+# The race under way with its music; sets race.
+race_music() {
+    race_with_car "$1" || return 1
+    local heard
+    heard=$(wait_sound) || { fail "$1: the race's music never reached the monitor ($heard)"; game_log; return 1; }
+    pass "$1: the race's music arrives at the monitor: $heard"
+}
+
+# The game answers: "Main menu" from the race shows the menu, and the race
+# comes back with a new game. Sets race and chooser.
+answers() {
+    click "$race" 312 43
+    menu=$(wait_window "$MENU") || { fail "$1: no menu after \"Main menu\"; shown [$(shown_names)]"; return 1; }
+    click "$menu" 60 96
+    race=$(wait_window "$RACE") || { fail "$1: no race after \"Заезд\""; return 1; }
+    chooser=$(wait_window "$CHOOSER") || { fail "$1: no chooser over the race"; return 1; }
+    click "$chooser" 136 64
+    wait_no_window "$CHOOSER" || { fail "$1: the chooser stayed"; return 1; }
+    click "$race" 312 19
+}
+
+# "Exit" in the race; sets ended to the status and how long the program
+# took to end.
+exit_race() {
+    local t0
+    t0=$(now_ms)
+    click "$race" 312 67
+    wait_exit
+    ended="status $exit_status after $(secs $(($(now_ms) - t0))) s"
+    [ "$exit_status" = 0 ] && return
+    game_log
+    return 1
+}
+
+# --- trials --------------------------------------------------------------------
+
+trial_heard() {
+    local heard
+    play
+    heard=$(wait_sound) && pass "sound: the intro's sounds arrive at the monitor: $heard" ||
+        fail "sound: nothing from the intro at the monitor ($heard)"
+    wait_quiet || fail "sound: the intro never falls silent"
+    race_music "sound" || return
+    exit_race && pass "sound: Exit ends the program: $ended" || fail "sound: Exit: $ended"
+}
+
+trial_killed() {
+    play
+    race_music "killed" || return
+    stop_server KILL
+    answers "killed: with the server gone" &&
+        pass "killed: with the server killed mid-race the game answers and starts a new race"
+    start_server || return
+    # The race's music started while the server was gone; a new one is
+    # tried once the game's wait is over.
+    sleep "$RETRY_WAIT"
+    answers "killed: with the server back" || return
+    local heard
+    heard=$(wait_sound) && pass "killed: a tune started after the server is back is heard: $heard" ||
+        fail "killed: a tune started after the server is back is not heard ($heard)"
+    exit_race && pass "killed: Exit ends the program: $ended" || fail "killed: Exit: $ended"
+}
+
+trial_stopped_at_rest() {
+    play
+    menu=""
+    to_menu "stopped at rest" || return
+    wait_quiet || fail "stopped at rest: the intro never falls silent"
+    signal_server STOP
+    # Sound is asked for while the server can't answer.
+    click "$menu" 60 96
+    race=$(wait_window "$RACE") && chooser=$(wait_window "$CHOOSER") ||
+        { fail "stopped at rest: no race after \"Заезд\""; signal_server CONT; return; }
+    click "$chooser" 136 64
+    wait_no_window "$CHOOSER" && click "$race" 312 19
+    if answers "stopped at rest"; then
+        pass "stopped at rest: with the server stopped the game answers clicks and reaches a race"
+    else
+        fail "stopped at rest: the game does not answer"
+    fi
+    exit_race && pass "stopped at rest: Exit with the server stopped ends the program: $ended" ||
+        { fail "stopped at rest: Exit with the server stopped: $ended"; game_log; }
+    signal_server CONT
+    # And the server, let go on, serves the next run.
+    play
+    race_music "stopped at rest, then let go on" || { signal_server CONT; return; }
+    exit_race || fail "stopped at rest, then let go on: Exit: $ended"
+}
+
+trial_stopped_mid_race() {
+    play
+    race_music "stopped mid-race" || return
+    signal_server STOP
+    if answers "stopped mid-race"; then
+        pass "stopped mid-race: with the server stopped the game answers clicks and starts a new race"
+    fi
+    signal_server CONT
+    local heard
+    heard=$(wait_sound) && pass "stopped mid-race: after SIGCONT the music comes back: $heard" ||
+        fail "stopped mid-race: after SIGCONT no sound ($heard)"
+    signal_server STOP
+    exit_race && pass "stopped mid-race: Exit with the server stopped ends the program: $ended" ||
+        { fail "stopped mid-race: Exit with the server stopped: $ended"; game_log; }
+    signal_server CONT
+}
+
+# Start-up cut short at a random moment by SIGTERM, by "Exit", or by the X
+# server going away; no end may be a crash.
+trial_cut_short() {
+    local i how delay end states=$tmp/ends bad=""
+    : >"$states"
+    # What a program cut short still holds is no leak (sanitizer builds);
+    # any other report still counts.
+    local ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+    export ASAN_OPTIONS
+    local display=$DISPLAY own_xvfb
+    for ((i = 0; i < runs; i++)); do
+        delay=$((RANDOM % 1500))
+        case $((i % 3)) in
+        0)
+            how=SIGTERM
+            play
+            sleep "$(secs "$delay")"
+            kill -TERM "$game_pid" 2>/dev/null
+            ;;
+        1)
+            how=Exit
+            play
+            sleep "$(secs "$delay")"
+            # "Exit" as soon as the windows let it: the intro's click, then the menu's Exit.
+            local intro
+            if intro=$(wait_window "$INTRO"); then
+                click "$intro" 20 300
+                menu=$(wait_window "$MENU") && click "$menu" 333 276
+            fi
+            ;;
+        2)
+            how="X server killed"
+            Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset \
+                3>"$tmp/display2" >/dev/null 2>&1 &
+            own_xvfb=$!
+            until grep -q '[0-9]' "$tmp/display2" 2>/dev/null; do sleep 0.02; done
+            DISPLAY=":$(tr -dc 0-9 <"$tmp/display2")"
+            play
+            sleep "$(secs "$delay")"
+            kill -KILL "$own_xvfb"
+            wait "$own_xvfb" 2>/dev/null
+            : >"$tmp/display2"
+            DISPLAY=$display
+            ;;
+        esac
+        if wait_exit; then
+            if ((exit_status > 128)); then
+                end="signal $(kill -l $((exit_status - 128)))"
+            else
+                end="status $exit_status"
+            fi
+        else
+            end="still running"
+            stop_game
+        fi
+        sanitizer_report && end="$end, sanitizer report"
+        echo "$how: $end" >>"$states"
+        case $end in
+        *ABRT* | *SEGV* | *BUS* | *ILL* | *FPE* | still* | *sanitizer*) bad="$bad; $how after $delay ms: $end" ;;
+        esac
+    done
+    local summary
+    summary=$(sort "$states" | uniq -c | awk '{ n = $1; $1 = ""; printf "%s%s x%d", sep, substr($0, 2), n; sep = ", " }')
+    [ -z "$bad" ]
+    verdict $? "cut short: $runs start-ups ended by SIGTERM, Exit or the X server killed at 0-1.5 s: $summary${bad:+ — crashes:$bad}"
+}
+
+start_xvfb -r
+start_server || exit 2
+echo "Display $DISPLAY, $server at $PULSE_RUNTIME_PATH, program $bin"
+# SERVER_ONLY="killed cut_short" runs just those.
+run_each trial "${SERVER_ONLY:-}" heard killed stopped_at_rest stopped_mid_race cut_short
+
+finish
