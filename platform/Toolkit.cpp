@@ -105,6 +105,11 @@ struct Toolkit::State {
 Toolkit::Toolkit(int& argc, char** argv) : state_(std::make_unique<State>(argc, argv)) {
     // Screens hide and show each other; the application decides when the run ends.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The launcher matches the running game by these: StartupWMClass with the
+    // X window's class, whatever the program file is called, and the desktop
+    // entry's name with the Wayland app id.
+    QCoreApplication::setApplicationName(QStringLiteral(ZVORTAN_WINDOW_CLASS));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZVORTAN_APP_ID));
     installFontsSoon(QString::fromStdString(dataDir()) + "/fonts");
 }
 
