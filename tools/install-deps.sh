@@ -18,7 +18,7 @@ player=(
 tests=(
     googletest libgtest-dev libgmock-dev
     xvfb xauth xdotool x11-utils imagemagick openbox weston xwayland
-    appstream desktop-file-utils dpkg-dev file lintian debootstrap man-db
+    appstream desktop-file-utils dpkg-dev file lintian debootstrap
     libx11-dev libxdamage-dev libxtst-dev libbenchmark-dev python3 linux-perf
     clang libclang-rt-14-dev
 )
