@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace platform {
 
@@ -33,8 +34,18 @@ WindowSystem chooseWindowSystem(const std::string& requested, bool xAnswers, boo
 
 namespace {
 
-bool xServerAnswers() {
-    const char* display = std::getenv("DISPLAY");
+// What Qt takes from its -platform or -display option (one dash or two)
+// before the variable that says the same.
+const char* toolkitSetting(int argc, char** argv, std::string_view option, const char* variable) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == option || (arg.starts_with("--") && arg.substr(1) == option))
+            return argv[i + 1];
+    }
+    return std::getenv(variable);
+}
+
+bool xServerAnswers(const char* display) {
     if (!display || !*display)
         return false;
     xcb_connection_t* connection = xcb_connect(display, nullptr);
@@ -68,9 +79,10 @@ bool waylandAnswers() {
 }
 
 // Before the toolkit starts, which reads QT_QPA_PLATFORM once.
-void pointAtWindowSystem(const char* program) {
-    const char* requested = std::getenv("QT_QPA_PLATFORM");
-    switch (chooseWindowSystem(requested ? requested : "", xServerAnswers(), waylandAnswers())) {
+void pointAtWindowSystem(int argc, char** argv) {
+    const char* requested = toolkitSetting(argc, argv, "-platform", "QT_QPA_PLATFORM");
+    const bool xAnswers = xServerAnswers(toolkitSetting(argc, argv, "-display", "DISPLAY"));
+    switch (chooseWindowSystem(requested ? requested : "", xAnswers, waylandAnswers())) {
     case WindowSystem::AsRequested:
         break;
     case WindowSystem::X11:
@@ -83,13 +95,13 @@ void pointAtWindowSystem(const char* program) {
         std::fprintf(stderr,
                      "%s: no display to show the game on: start it on an X or Wayland desktop "
                      "(DISPLAY or WAYLAND_DISPLAY)\n",
-                     std::filesystem::path(program ? program : "zvortan").filename().c_str());
+                     std::filesystem::path(argc > 0 ? argv[0] : "zvortan").filename().c_str());
         std::exit(1);
     }
 }
 
 int& afterPointing(int& argc, char** argv) {
-    pointAtWindowSystem(argc > 0 ? argv[0] : nullptr);
+    pointAtWindowSystem(argc, argv);
     installFontsSoon();
     return argc;
 }

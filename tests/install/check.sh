@@ -120,22 +120,23 @@ menu_looks_like() { # the picture it must match
     echo " pixels differ"
     return 1
 }
-wait_exit() { # pid: prints its exit status, or "timeout"
+wait_exit() { # pid: sets status to its exit status, or "timeout"
+    status=timeout
     for _ in $(seq 1200); do
         if ! kill -0 "$1" 2>/dev/null; then
             wait "$1"
-            echo $?
+            status=$?
             return
         fi
         sleep 0.05
     done
-    echo timeout
 }
 
 cd "$work"
-"$prefix/bin/zvortan" >"$work/game.log" 2>&1 &
+# Qt's -display in place of DISPLAY.
+env -u DISPLAY "$prefix/bin/zvortan" -display "$DISPLAY" >"$work/game.log" 2>&1 &
 game=$!
-check "the installed game opens its intro" wait_for '^Z-VORTAN 99$'
+check "the installed game opens its intro, on the display Qt's -display names" wait_for '^Z-VORTAN 99$'
 check "its window's class is the desktop entry's StartupWMClass" bash -c "
     xprop -id $(window '^Z-VORTAN 99$') WM_CLASS |
         grep -qF \"\\\"\$(sed -n 's/^StartupWMClass=//p' '$desktop')\\\"\""
@@ -143,7 +144,7 @@ click '^Z-VORTAN 99$' 20 300
 check "a click leads to the menu" wait_for 'Главное меню'
 check "the menu is drawn" menu_drawn "$work/menu.png"
 click 'Главное меню' 330 276 # "Выход"
-status=$(wait_exit "$game")
+wait_exit "$game"
 game=""
 check "\"Выход\" ends it with status 0 (got $status)" test "$status" = 0
 
@@ -264,7 +265,7 @@ check "a click leads to the menu" wait_for 'Главное меню'
 check "the menu looks as the one with the font copies: its faces come from the font packages" \
     menu_looks_like "$work/menu.png"
 click 'Главное меню' 330 276 # "Выход"
-status=$(wait_exit "$game")
+wait_exit "$game"
 game=""
 check "\"Выход\" ends it with status 0 (got $status)" test "$status" = 0
 [ "$status" = 0 ] || sed 's/^/     /' "$work/runtime.log"
@@ -295,7 +296,7 @@ check "tools/play.sh installs, builds with the tests off and starts the game" wa
 click '^Z-VORTAN 99$' 20 300
 check "a click leads to the menu" wait_for 'Главное меню'
 click 'Главное меню' 330 276 # "Выход"
-status=$(wait_exit "$game")
+wait_exit "$game"
 game=""
 check "\"Выход\" ends it with status 0 (got $status)" test "$status" = 0
 [ "$status" = 0 ] || tail -40 "$work/play.log" | sed 's/^/     /'
