@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Program.h"
 #include "platform/Application.h"
 #include "platform/ErrorReporter.h"
@@ -5,7 +6,11 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioEngine.h"
 
+#include <iostream>
+
 int main(int argc, char** argv) {
+    if (const auto status = app::answerCommandLine(argc, argv, std::cout, std::cerr))
+        return *status;
     platform::Toolkit toolkit(argc, argv);
     platform::audio::AudioEngine audio(toolkit.clock(), nullptr, app::kSoundFontPath);
     platform::MessageBoxReporter reporter;

@@ -3,15 +3,23 @@
 # the program with their licences. platform/Fonts.cpp registers them at start.
 # A package that is not installed is left out with a warning: the program then
 # draws those faces with whatever the system substitutes.
+#
+# Each zvortan_font_package() row is all there is to a face: the Debian
+# package also depends on the package and links to its files
+# (cmake/Install.cmake), in ZVORTAN_FONT_PACKAGES and ZVORTAN_FONT_FILES.
 
 set(ZVORTAN_FONTS_DIR ${CMAKE_BINARY_DIR}/fonts)
 set(ZVORTAN_FONT_COPIES "${CMAKE_SOURCE_DIR}/fonts/README>README")
+set(ZVORTAN_FONT_PACKAGES)
+set(ZVORTAN_FONT_FILES)
 
 # zvortan_font_package(<package> FILES <font files> [LICENSES <common licences>])
 # LICENSES names the texts under /usr/share/common-licenses that the package's
 # copyright file refers to instead of quoting them.
 function(zvortan_font_package package)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;LICENSES")
+  set(ZVORTAN_FONT_PACKAGES ${ZVORTAN_FONT_PACKAGES} ${package} PARENT_SCOPE)
+  set(ZVORTAN_FONT_FILES ${ZVORTAN_FONT_FILES} ${arg_FILES} PARENT_SCOPE)
   set(copyright /usr/share/doc/${package}/copyright)
   if(NOT EXISTS ${copyright})
     message(WARNING "${package} is not installed: its faces fall back to the system's substitutes")

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <utility>
+#include <string_view>
 
 namespace platform {
 
@@ -37,8 +38,18 @@ WindowSystem chooseWindowSystem(const std::string& requested, bool xAnswers, boo
 
 namespace {
 
-bool xServerAnswers() {
-    const char* display = std::getenv("DISPLAY");
+// What Qt takes from its -platform or -display option (one dash or two)
+// before the variable that says the same.
+const char* toolkitSetting(int argc, char** argv, std::string_view option, const char* variable) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == option || (arg.starts_with("--") && arg.substr(1) == option))
+            return argv[i + 1];
+    }
+    return std::getenv(variable);
+}
+
+bool xServerAnswers(const char* display) {
     if (!display || !*display)
         return false;
     xcb_connection_t* connection = xcb_connect(display, nullptr);
@@ -72,9 +83,10 @@ bool waylandAnswers() {
 }
 
 // Before the toolkit starts, which reads QT_QPA_PLATFORM once.
-void pointAtWindowSystem(const char* program) {
-    const char* requested = std::getenv("QT_QPA_PLATFORM");
-    switch (chooseWindowSystem(requested ? requested : "", xServerAnswers(), waylandAnswers())) {
+void pointAtWindowSystem(int argc, char** argv) {
+    const char* requested = toolkitSetting(argc, argv, "-platform", "QT_QPA_PLATFORM");
+    const bool xAnswers = xServerAnswers(toolkitSetting(argc, argv, "-display", "DISPLAY"));
+    switch (chooseWindowSystem(requested ? requested : "", xAnswers, waylandAnswers())) {
     case WindowSystem::AsRequested:
         break;
     case WindowSystem::X11:
@@ -87,7 +99,7 @@ void pointAtWindowSystem(const char* program) {
         std::fprintf(stderr,
                      "%s: no display to show the game on: start it on an X or Wayland desktop "
                      "(DISPLAY or WAYLAND_DISPLAY)\n",
-                     std::filesystem::path(program ? program : "zvortan").filename().c_str());
+                     std::filesystem::path(argc > 0 ? argv[0] : "zvortan").filename().c_str());
         std::exit(1);
     }
 }
@@ -125,7 +137,7 @@ private:
 };
 
 int& afterPointing(int& argc, char** argv) {
-    pointAtWindowSystem(argc > 0 ? argv[0] : nullptr);
+    pointAtWindowSystem(argc, argv);
     installFontsSoon();
     toolkitMessages = qInstallMessageHandler(noDisplayIsNoCrash);
     return argc;
@@ -144,6 +156,11 @@ Toolkit::Toolkit(int& argc, char** argv) : state_(std::make_unique<State>(argc, 
     qInstallMessageHandler(toolkitMessages);
     // Screens hide and show each other; the application decides when the run ends.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The launcher matches the running game by these: StartupWMClass with the
+    // X window's class, whatever the program file is called, and the desktop
+    // entry's name with the Wayland app id.
+    QCoreApplication::setApplicationName(QStringLiteral(ZVORTAN_WINDOW_CLASS));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZVORTAN_APP_ID));
     installFontsSoon(QString::fromStdString(dataDir()) + "/fonts");
 }
 

@@ -15,7 +15,7 @@ dir=${FUZZ_BUILD_DIR:-build-fuzz}
 # Harnesses run side by side share one build: FUZZ_SKIP_BUILD=1 after the first.
 if [ -z "${FUZZ_SKIP_BUILD:-}" ]; then
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-        -DZVORTAN_FUZZ=ON -DZVORTAN_TESTS=OFF -DZVORTAN_WERROR=ON >/dev/null
+        -DZVORTAN_FUZZ=ON -DBUILD_TESTING=OFF -DZVORTAN_WERROR=ON >/dev/null
     cmake --build "$dir" --target zvortan_fuzzers -j "$(nproc)"
 fi
 

@@ -7,10 +7,10 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
-tools/build.sh build
+tools/build.sh build -DBUILD_TESTING=ON -DZVORTAN_BENCH=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")
 
-tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZVORTAN_SANITIZE=ON
+tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZVORTAN_SANITIZE=ON -DBUILD_TESTING=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 (cd build-asan && ctest --output-on-failure -j "$(nproc)")

@@ -25,10 +25,11 @@ while (($#)); do
 done
 
 if ((do_build)); then
-    # An existing build keeps its own settings.
+    # An existing build keeps its own settings, with the benchmark's programs added.
+    settings=(-DZVORTAN_BENCH=ON)
     [ -f "$build/CMakeCache.txt" ] ||
-        cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVORTAN_WERROR=ON >/dev/null
-    cmake --build "$build" -j "$(nproc)" --target zvortan zvortan_data zvortan_fonts \
-        bench_floor_a bench_floor_b bench_xwatch bench_micro
+        settings+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVORTAN_WERROR=ON)
+    cmake -S "$root" -B "$build" "${settings[@]}" >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target zvortan_bench
 fi
 exec python3 "$here/bench.py" --build-dir "$build" "${args[@]}"

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <ostream>
+
+namespace app {
+
+// Answers what the command line asks before any window opens: the usage or
+// the version on `out` (status 0), or, for an argument that is neither ours
+// nor one of the toolkit's own (-platform, -display, -style, …), the usage on
+// `err` (status 2). No status: start the game, the toolkit's options left in
+// place for it.
+std::optional<int> answerCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                     std::ostream& err);
+
+} // namespace app
