@@ -32,11 +32,9 @@ function(zvortan_font_package package)
   set(ZVORTAN_FONT_COPIES ${copies} PARENT_SCOPE)
 endfunction()
 
-# Viner Hand ITC
-zvortan_font_package(fonts-dkg-handwriting
-  FILES /usr/share/fonts/truetype/fifthhorseman/dkg.ttf
-        /usr/share/fonts/truetype/fifthhorseman/dkgBd.ttf
-  LICENSES GPL-3)
+# Viner Hand ITC: a pen hand whose digits read at a glance
+zvortan_font_package(fonts-humor-sans
+  FILES /usr/share/fonts/truetype/humor-sans/Humor-Sans.ttf)
 # Lucida Calligraphy
 zvortan_font_package(fonts-urw-base35
   FILES /usr/share/fonts/opentype/urw-base35/Z003-MediumItalic.otf)

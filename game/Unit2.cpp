@@ -46,6 +46,7 @@ TForm2::TForm2(platform::Application& app) : TForm(app, "game/Unit2.json") {
         {"Timer1Timer", &TForm2::Timer1Timer},
         {"Timer2Timer", &TForm2::Timer2Timer},
         {"Timer3Timer", &TForm2::Timer3Timer},
+        {"PauseKeyDown", &TForm2::PauseKeyDown},
     });
 }
 
@@ -54,6 +55,8 @@ void TForm2::FormCreate() {
 }
 
 void TForm2::SpeedButton2Click() {
+    // A new game starts from a race going on as before the pause.
+    pause.release();
     road.loadEnemyPicture();
     MediaPlayer1.Play();
     Label3.Caption = game::kGoMessage;
@@ -140,7 +143,7 @@ void TForm2::FormKeyDown(int key) {
         break;
     case VK_RIGHT:
     case VK_LEFT:
-        if (Shape4.Visible)
+        if (Shape4.Visible || pause.on())
             break;
         // A crash here is followed by the respawn, as after a collision.
         if (road.steer(key, Shape3.Left, [this] { MediaPlayer2.Stop(); }))
@@ -149,6 +152,16 @@ void TForm2::FormKeyDown(int key) {
     default:
         break;
     }
+}
+
+// A race can be held while it moves: its tick, or the second after a crash
+// while the clock runs on. Before the first game, and once it is won or its
+// time is up, neither runs and there is nothing to hold.
+void TForm2::PauseKeyDown() {
+    if (pause.on())
+        pause.release();
+    else if (Timer1.Enabled || Timer2.Enabled)
+        pause.hold();
 }
 
 void TForm2::SpeedButton1Click() {

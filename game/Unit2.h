@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/Pause.h"
 #include "game/Road.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
@@ -25,6 +26,7 @@ public:
     platform::SpeedButton SpeedButton3{*this, "SpeedButton3"};
     platform::Image Shape3{*this, "Shape3"};
     platform::Image Shape5{*this, "Shape5"};
+    platform::Label PauseLabel{*this, "PauseLabel"};
     platform::Timer Timer1{*this, "Timer1"};
     platform::Timer Timer3{*this, "Timer3"};
     platform::Timer Timer2{*this, "Timer2"};
@@ -39,9 +41,12 @@ public:
     void Timer1Timer();
     void Timer2Timer();
     void Timer3Timer();
+    // P or Pause: holds a race still, or lets it go on.
+    void PauseKeyDown();
 
 private:
     const game::Road road{*this, Shape1, Shape2, Shape3, Shape4, Shape5, Label3, Timer1};
+    game::Pause pause{PauseLabel, {&Timer1, &Timer2, &Timer3}, {&MediaPlayer1, &MediaPlayer2}};
 };
 
 extern TForm2* Form2;

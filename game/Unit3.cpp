@@ -18,6 +18,7 @@ namespace {
 
 // The first car's fall, in pixels per tick; each pass adds one.
 constexpr int kBaseFallStep = 7;
+constexpr const char* kRecordCaption = "Рекорд: ";
 
 } // namespace
 
@@ -31,7 +32,37 @@ TForm3::TForm3(platform::Application& app) : TForm(app, "game/Unit3.json") {
         {"SpeedButton1Click", &TForm3::SpeedButton1Click},
         {"SpeedButton3Click", &TForm3::SpeedButton3Click},
         {"Timer1Timer", &TForm3::Timer1Timer},
+        {"FormShow", &TForm3::FormShow},
+        {"PauseKeyDown", &TForm3::PauseKeyDown},
     });
+}
+
+// A game still going when the program ends counts too.
+TForm3::~TForm3() {
+    record.keep();
+}
+
+void TForm3::FormShow() {
+    record.refresh();
+    showRecord();
+}
+
+void TForm3::showRecord() {
+    RecordLabel.Caption = kRecordCaption + std::to_string(record.best());
+}
+
+void TForm3::gameOver() {
+    record.keep();
+    showRecord();
+}
+
+// Only a game in play can be held: before the first and after a crash
+// nothing moves.
+void TForm3::PauseKeyDown() {
+    if (pause.on())
+        pause.release();
+    else if (Timer1.Enabled)
+        pause.hold();
 }
 
 void TForm3::FormCreate() {
@@ -39,6 +70,9 @@ void TForm3::FormCreate() {
 }
 
 void TForm3::SpeedButton2Click() {
+    pause.release();
+    if (Timer1.Enabled)
+        gameOver();
     road.loadEnemyPicture();
     MediaPlayer1.Play();
     Label2.Caption = "0";
@@ -59,10 +93,13 @@ void TForm3::Timer1Timer() {
         Timer1.Enabled = true;
         Score += 1;
         Label2.Caption = std::to_string(Score);
+        if (record.offer(Score))
+            showRecord();
     }
     if (road.collides()) {
         crashSound();
         road.showCollision();
+        gameOver();
     } else {
         Shape5.Top += PassCount + kBaseFallStep;
     }
@@ -70,9 +107,10 @@ void TForm3::Timer1Timer() {
 
 void TForm3::FormKeyDown(int key) {
     // Before the first game and after a crash the vehicle is hidden.
-    if (!Shape3.Visible)
+    if (!Shape3.Visible || pause.on())
         return;
-    road.steer(key, Shape1.Left, [this] { crashSound(); });
+    if (road.steer(key, Shape1.Left, [this] { crashSound(); }))
+        gameOver();
 }
 
 void TForm3::crashSound() {

@@ -6,4 +6,10 @@ TForm5* Form5 = nullptr;
 
 // The race screen is made before its chooser.
 TForm5::TForm5(platform::Application& app)
-    : VehicleChooser(app, "game/Unit5.json", *Form2, Form2->Shape3) {}
+    : VehicleChooser(app, "game/Unit5.json", *Form2, Form2->Shape3) {
+    bind<TForm5>({{"EscapeKeyDown", &TForm5::EscapeKeyDown}});
+}
+
+void TForm5::EscapeKeyDown() {
+    Close();
+}

@@ -6,6 +6,9 @@
 class TForm5 : public game::VehicleChooser {
 public:
     explicit TForm5(platform::Application& app);
+
+    // Escape closes this chooser as its title bar's close button does.
+    void EscapeKeyDown();
 };
 
 extern TForm5* Form5;

@@ -2,6 +2,7 @@
 
 #include "game/Road.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace game {
@@ -13,6 +14,9 @@ constexpr const char* kMotorcycleFile = "graphics/car3a.bmp";
 constexpr const char* kMonsterTruckFile = "graphics/car5a.bmp";
 // Outer height minus this is the road's last row plus one, in client pixels.
 constexpr int kBelowRoad = 30;
+// White around the chosen vehicle, in pixels.
+constexpr int kSelectionMargin = 5;
+constexpr int kLastPicture = 2;
 
 } // namespace
 
@@ -23,7 +27,44 @@ VehicleChooser::VehicleChooser(platform::Application& app, std::string layout,
         {"Image1Click", &VehicleChooser::Image1Click},
         {"Shap2Click", &VehicleChooser::Shap2Click},
         {"Image2Click", &VehicleChooser::Image2Click},
+        {"FormShow", &VehicleChooser::FormShow},
+        {"SelectionLeft", &VehicleChooser::SelectionLeft},
+        {"SelectionRight", &VehicleChooser::SelectionRight},
+        {"SelectionPick", &VehicleChooser::SelectionPick},
     });
+}
+
+// Each time the chooser comes up it looks as it always did.
+void VehicleChooser::FormShow() {
+    selected_ = kCar;
+    Selection.Visible = false;
+}
+
+void VehicleChooser::SelectionLeft() {
+    select(std::max(0, selected_ - 1));
+}
+
+void VehicleChooser::SelectionRight() {
+    select(std::min(kLastPicture, selected_ + 1));
+}
+
+void VehicleChooser::select(int index) {
+    selected_ = index;
+    const platform::Image& picture = selected_ == 0 ? Shap2 : selected_ == kCar ? Image1 : Image2;
+    Selection.Left = picture.Left - kSelectionMargin;
+    Selection.Top = picture.Top - kSelectionMargin;
+    Selection.Width = picture.Width + 2 * kSelectionMargin;
+    Selection.Height = picture.Height + 2 * kSelectionMargin;
+    Selection.Visible = true;
+}
+
+void VehicleChooser::SelectionPick() {
+    if (selected_ == 0)
+        Shap2Click();
+    else if (selected_ == kCar)
+        Image1Click();
+    else
+        Image2Click();
 }
 
 void VehicleChooser::Image1Click() {

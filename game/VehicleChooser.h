@@ -11,6 +11,9 @@ namespace game {
 // on the road of the mode screen the chooser serves, then hiding the chooser.
 class VehicleChooser : public platform::TForm {
 public:
+    // A card behind the vehicle the keyboard has chosen; hidden until a
+    // key is used on this chooser, so a mouse player never sees it.
+    platform::Image Selection{*this, "Selection"};
     platform::Image Image1{*this, "Image1"};
     platform::Image Shap2{*this, "Shap2"};
     platform::Image Image2{*this, "Image2"};
@@ -18,6 +21,12 @@ public:
     void Image1Click();
     void Shap2Click();
     void Image2Click();
+    void FormShow();
+    // Left and Right move the card between the pictures as they stand,
+    // Enter and Space pick its vehicle as a click on it would.
+    void SelectionLeft();
+    void SelectionRight();
+    void SelectionPick();
 
 protected:
     // `player` is the mode screen's player sprite.
@@ -29,6 +38,11 @@ private:
     // with the ends of the road lines. A file that can't be read throws
     // before anything moves, so the chooser stays open.
     void take(const char* file);
+    void select(int index);
+
+    // Left to right as the pictures stand: motorcycle, car, monster truck.
+    static constexpr int kCar = 1;
+    int selected_ = kCar;
 
     const platform::TForm& mode_;
     platform::Image& player_;

@@ -19,7 +19,7 @@ namespace platform {
 
 const std::vector<FontStandIn>& fontStandIns() {
     static const std::vector<FontStandIn> table = {
-        {"Viner Hand ITC", {"DkgHandwriting"}},
+        {"Viner Hand ITC", {"Humor Sans"}},
         {"Lucida Calligraphy", {"Z003"}},
         {"Papyrus", {"Irianis ADF Std"}},
         {"Comic Sans MS", {"Comic Neue", "Andika"}},

@@ -108,6 +108,20 @@ void TForm::Close() {
         Hide();
 }
 
+void TForm::keyDown(int key, bool autoRepeat) {
+    if (key == 0)
+        return;
+    if (auto it = KeyBindings.find(key); it != KeyBindings.end()) {
+        if (!autoRepeat)
+            app_.dispatch(it->second);
+        return;
+    }
+    if (OnKeyDown) {
+        const KeyHandler& handler = OnKeyDown;
+        app_.dispatch([&handler, key] { handler(key); });
+    }
+}
+
 int TForm::ClientWidth() const {
     return Width - kFrameWidth;
 }

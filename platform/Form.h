@@ -58,12 +58,20 @@ public:
     Handler OnShow;
     Handler OnClick;
     KeyHandler OnKeyDown;
+    // Keys the layout gives handlers of their own ("Keys"), by virtual key
+    // code. These keys never reach OnKeyDown.
+    std::map<int, Handler> KeyBindings;
 
     // Makes the screen visible and brings it to the front.
     void Show();
     void Hide();
     // The main screen's close ends the program; any other screen just hides.
     void Close();
+
+    // A key-down from the window. A bound key runs its handler once per
+    // press: held down, it does not repeat. Any other key goes to OnKeyDown,
+    // repeats included.
+    void keyDown(int key, bool autoRepeat = false);
 
     int ClientWidth() const;
     int ClientHeight() const;

@@ -34,6 +34,10 @@ int virtualKey(int qtKey) {
         return VK_ESCAPE;
     case Qt::Key_Space:
         return VK_SPACE;
+    case Qt::Key_F2:
+        return VK_F2;
+    case Qt::Key_Pause:
+        return VK_PAUSE;
     default:
         if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) ||
             (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
@@ -96,11 +100,7 @@ void FormWindow::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* e) {
-    const int key = virtualKey(e->key());
-    if (key != 0 && form_.OnKeyDown) {
-        const KeyHandler& handler = form_.OnKeyDown;
-        form_.app().dispatch([&handler, key] { handler(key); });
-    }
+    form_.keyDown(virtualKey(e->key()), e->isAutoRepeat());
 }
 
 void FormWindow::closeEvent(QCloseEvent* e) {

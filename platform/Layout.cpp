@@ -211,6 +211,34 @@ bool applyProperty(Component& c, const std::string& key, const QJsonValue& v, co
            applyKind(c, key, v, x, timer) || applyKind(c, key, v, x, player);
 }
 
+// Key names a layout may bind, as the keyboard labels them.
+int keyCode(const std::string& name) {
+    static const std::map<std::string, int> named = {
+        {"Enter", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Space", VK_SPACE}, {"Left", VK_LEFT},
+        {"Right", VK_RIGHT},  {"Up", VK_UP},         {"Down", VK_DOWN},   {"F2", VK_F2},
+        {"Pause", VK_PAUSE},
+    };
+    if (auto it = named.find(name); it != named.end())
+        return it->second;
+    // Letters are their own codes.
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
+        return name[0];
+    return 0;
+}
+
+void bindKeys(TForm& f, const QJsonValue& v, const Context& x) {
+    if (!v.isObject())
+        x.fail("expected an object of keys and handlers");
+    const QJsonObject keys = v.toObject();
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        const std::string name = it.key().toStdString();
+        const int code = keyCode(name);
+        if (code == 0)
+            x.fail("unknown key " + name);
+        f.KeyBindings[code] = x.handler(*it);
+    }
+}
+
 void applyFormProperty(TForm& f, const std::string& key, const QJsonValue& v, const Context& x) {
     if (key == "Caption")
         f.Caption.setQuietly(x.toString(v));
@@ -252,6 +280,8 @@ void applyFormProperty(TForm& f, const std::string& key, const QJsonValue& v, co
         f.OnClick = x.handler(v);
     else if (key == "OnKeyDown")
         f.OnKeyDown = x.keyHandler(v);
+    else if (key == "Keys")
+        bindKeys(f, v, x);
     else
         x.fail("unknown screen property " + key);
 }

@@ -39,12 +39,14 @@ struct Font {
 
 // Virtual key codes as the handlers receive them.
 constexpr int VK_RETURN = 13;
+constexpr int VK_PAUSE = 19;
 constexpr int VK_ESCAPE = 27;
 constexpr int VK_SPACE = 32;
 constexpr int VK_LEFT = 37;
 constexpr int VK_UP = 38;
 constexpr int VK_RIGHT = 39;
 constexpr int VK_DOWN = 40;
+constexpr int VK_F2 = 113;
 
 enum class Cursor { Default, HandPoint };
 

@@ -120,9 +120,8 @@ void Program::clickBackground(platform::TForm& form) {
         app->dispatch(form.OnClick);
 }
 
-void Program::key(platform::TForm& form, int virtualKey) {
-    if (form.OnKeyDown)
-        app->dispatch([&form, virtualKey] { form.OnKeyDown(virtualKey); });
+void Program::key(platform::TForm& form, int virtualKey, bool autoRepeat) {
+    form.keyDown(virtualKey, autoRepeat);
 }
 
 std::vector<std::string> Program::visibleScreens() const {

@@ -94,7 +94,7 @@ public:
     // What a click on the element or the screen's background, or a key-down, does.
     void click(platform::Control& control);
     void clickBackground(platform::TForm& form);
-    void key(platform::TForm& form, int virtualKey);
+    void key(platform::TForm& form, int virtualKey, bool autoRepeat = false);
     // Screens showing right now, by their captions.
     std::vector<std::string> visibleScreens() const;
 
@@ -130,7 +130,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(program.started()); }
     void advance(std::int64_t ms) { program.advance(ms); }
     void click(platform::Control& c) { program.click(c); }
-    void key(platform::TForm& form, int vk) { program.key(form, vk); }
+    void key(platform::TForm& form, int vk, bool autoRepeat = false) {
+        program.key(form, vk, autoRepeat);
+    }
 
     Program program;
 };

@@ -6,7 +6,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev libfluidsynth-dev libsndfile1-dev libsdl2-dev libxcb1-dev libfontconfig-dev qt6-wayland
     timgm6mb-soundfont fonts-dejavu-core fonts-liberation2
-    fonts-dkg-handwriting fonts-urw-base35 fonts-adf-irianis fonts-comic-neue
+    fonts-humor-sans fonts-urw-base35 fonts-adf-irianis fonts-comic-neue
     fonts-sil-andika fonts-freefont-ttf fonts-wine
     googletest libgtest-dev libgmock-dev
     xvfb xauth xdotool x11-utils imagemagick openbox weston xwayland
