@@ -52,9 +52,10 @@ const Qt::Key kKeys[] = {Qt::Key_Left,  Qt::Key_Right, Qt::Key_Up,     Qt::Key_U
                          Qt::Key_Down,  Qt::Key_Left,  Qt::Key_Right,  Qt::Key_Return,
                          Qt::Key_Space, Qt::Key_Tab,   Qt::Key_Escape, Qt::Key_A};
 // A racer mostly speeds up and seldom steers: races are won now and then.
-const Qt::Key kRacerKeys[] = {Qt::Key_Up,     Qt::Key_Up,    Qt::Key_Up,   Qt::Key_Up,
-                              Qt::Key_Up,     Qt::Key_Down,  Qt::Key_Left, Qt::Key_Right,
-                              Qt::Key_Return, Qt::Key_Space, Qt::Key_Tab};
+// Enter would start the race over (New Game), so a racer leaves it alone.
+const Qt::Key kRacerKeys[] = {Qt::Key_Up, Qt::Key_Up,    Qt::Key_Up,   Qt::Key_Up,
+                              Qt::Key_Up, Qt::Key_Down,  Qt::Key_Left, Qt::Key_Right,
+                              Qt::Key_Up, Qt::Key_Space, Qt::Key_Tab};
 
 long fromEnvironment(const char* name, long otherwise) {
     const char* value = std::getenv(name);
