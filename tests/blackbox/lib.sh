@@ -266,6 +266,9 @@ stop_wm() {
     kill "$wm_pid" 2>/dev/null
     wait "$wm_pid" 2>/dev/null
     wm_pid=""
+    # Else the next start_wm takes the mark the old one left for the new
+    # one's, and a window mapped meanwhile is never managed.
+    xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null
 }
 
 # --- the way through the screens -----------------------------------------------
