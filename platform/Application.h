@@ -19,6 +19,9 @@ namespace audio {
 class AudioEngine;
 }
 
+// The keys every screen shares for how it is shown.
+enum class ViewKey { ZoomIn, ZoomOut, ZoomReset, Fullscreen };
+
 // Title of the start-up failure box, as the runtime's last-resort report has it.
 constexpr const char* kFatalErrorTitle = "Application Error";
 
@@ -74,6 +77,16 @@ public:
     Clock& clock() const { return clock_; }
     audio::AudioEngine& audio() const { return audio_; }
 
+    // How every screen is shown, beyond the described game: zoomed by a
+    // whole factor, or each filling the display. Both are remembered in the
+    // settings file; the keys that change them work on every screen.
+    int zoom() const { return zoom_; }
+    bool fullscreen() const { return fullscreen_; }
+    void setZoom(int zoom);
+    void setFullscreen(bool fullscreen);
+    // What the keys for these do.
+    void viewKey(ViewKey key);
+
     // A screen has drawn itself. After the first frame is on the screen the
     // SoundFont starts loading: it would only hold the first frame back.
     void framePainted();
@@ -87,6 +100,8 @@ private:
     void adopt(std::unique_ptr<TForm> form);
     void report(const std::string& text, bool fromTimer);
     void endIfNothingShown();
+    void setView(int zoom, bool fullscreen);
+    void viewChanged();
 
     Clock& clock_;
     audio::AudioEngine& audio_;
@@ -100,6 +115,8 @@ private:
     // Set once the main screen is up: before that, no screen shows by design.
     bool started_ = false;
     bool painted_ = false;
+    int zoom_ = 1;
+    bool fullscreen_ = false;
     // What waits for the next turn of the event loop goes with the program.
     std::unique_ptr<QObject> soon_;
     int running_ = 0;

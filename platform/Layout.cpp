@@ -1,5 +1,6 @@
 #include "platform/Layout.h"
 
+#include "platform/Application.h"
 #include "platform/Bitmap.h"
 #include "platform/Controls.h"
 #include "platform/Errors.h"
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -239,6 +241,15 @@ void bindKeys(TForm& f, const QJsonValue& v, const Context& x) {
     }
 }
 
+// A screen made before this one, named by its unit ("Unit2").
+TForm* screenOfUnit(const TForm& f, const std::string& unit, const Context& x) {
+    for (const auto& other : f.app().forms()) {
+        if (other.get() != &f && std::filesystem::path(other->layoutName()).stem() == unit)
+            return other.get();
+    }
+    x.fail("no screen of unit " + unit + " made before this one");
+}
+
 void applyFormProperty(TForm& f, const std::string& key, const QJsonValue& v, const Context& x) {
     if (key == "Caption")
         f.Caption.setQuietly(x.toString(v));
@@ -282,6 +293,8 @@ void applyFormProperty(TForm& f, const std::string& key, const QJsonValue& v, co
         f.OnKeyDown = x.keyHandler(v);
     else if (key == "Keys")
         bindKeys(f, v, x);
+    else if (key == "PopupParent")
+        f.PopupParent = screenOfUnit(f, x.toString(v), x);
     else
         x.fail("unknown screen property " + key);
 }

@@ -30,6 +30,8 @@ check_program() {
 # it goes, with whatever still runs, when the script ends.
 begin_run() {
     tmp=$(mktemp -d "${TMPDIR:-/tmp}/zvortan-$1.XXXXXX")
+    # What the game remembers (settings, records) stays in the run's folder.
+    export XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data
     xvfb_pid=""
     game_pid=""
     wm_pid=""
@@ -163,6 +165,20 @@ check_sanitizer() {
         fail "$1: sanitizer report in the program's output"
         grep -m5 -E 'ERROR: [A-Za-z]+Sanitizer|runtime error:' "$game_dir/out.log" | sed 's/^/      /'
     fi
+}
+
+# Runs each named scenario_NAME in turn (BLACKBOX_ONLY="a b" runs just
+# those), each followed by a stop and a look for sanitizer reports.
+run_scenarios() {
+    local scenario t0
+    for scenario in "$@"; do
+        case " ${BLACKBOX_ONLY:-$scenario} " in *" $scenario "*) ;; *) continue ;; esac
+        t0=$(now_ms)
+        "scenario_$scenario"
+        echo "      ($scenario: $(secs $(($(now_ms) - t0))) s)"
+        stop_game
+        check_sanitizer "$scenario"
+    done
 }
 
 # The last line, and the script's status.

@@ -746,14 +746,7 @@ scenario_wayland() {
 start_xvfb -r
 echo "Display $DISPLAY, program $bin"
 # BLACKBOX_ONLY="crash music" runs just those.
-for scenario in intro menu race_chooser crash arcade exit exit_screens missing_sound missing_picture music \
-    no_display wm_close random wayland; do
-    case " ${BLACKBOX_ONLY:-$scenario} " in *" $scenario "*) ;; *) continue ;; esac
-    scenario_t0=$(now_ms)
-    "scenario_$scenario"
-    echo "      ($scenario: $(secs $(($(now_ms) - scenario_t0))) s)"
-    stop_game
-    check_sanitizer "$scenario"
-done
+run_scenarios intro menu race_chooser crash arcade exit exit_screens missing_sound missing_picture music \
+    no_display wm_close random wayland
 
 finish
