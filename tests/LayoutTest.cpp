@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, Layouts,
                                            BadLayout{"SampleKeyHandlerOnTimer", "Clock"},
                                            BadLayout{"SampleMissingElement", "Title"},
                                            BadLayout{"SampleUnboundHandler", "FormKeyDown"},
-                                           BadLayout{"SampleMissingIcon", "noSuchIcon"}),
+                                           BadLayout{"SampleMissingIcon", "noSuchIcon"},
+                                           BadLayout{"SampleUnknownPopupParent", "Unit42"}),
                          [](const auto& info) {
                              return std::string(info.param.layout) + "Names" + info.param.names;
                          });
