@@ -1,9 +1,11 @@
 #include "platform/Application.h"
 
 #include "platform/Form.h"
+#include "platform/Settings.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <utility>
@@ -63,8 +65,56 @@ void Application::Start() {
     if (!main) {
         return;
     }
+    // A few bytes, read before the first frame because it is drawn at this size.
+    const Settings settings = loadSettings();
+    zoom_ = settings.zoom;
+    fullscreen_ = settings.fullscreen;
+    if (zoom_ != 1 || fullscreen_)
+        viewChanged();
     main->Show();
     started_ = true;
+}
+
+void Application::setZoom(int zoom) {
+    setView(zoom, fullscreen_);
+}
+
+void Application::setFullscreen(bool fullscreen) {
+    setView(zoom_, fullscreen);
+}
+
+void Application::setView(int zoom, bool fullscreen) {
+    zoom = std::clamp(zoom, Settings::kMinZoom, Settings::kMaxZoom);
+    if (zoom == zoom_ && fullscreen == fullscreen_)
+        return;
+    zoom_ = zoom;
+    fullscreen_ = fullscreen;
+    viewChanged();
+    changeSettings([zoom, fullscreen](Settings& s) {
+        s.zoom = zoom;
+        s.fullscreen = fullscreen;
+    });
+}
+
+void Application::viewKey(ViewKey key) {
+    if (key == ViewKey::Fullscreen)
+        setFullscreen(!fullscreen_);
+    // Fullscreen takes the largest zoom that fits: a zoom key there would
+    // change nothing the player sees.
+    else if (!fullscreen_)
+        setZoom(key == ViewKey::ZoomIn ? zoom_ + 1 : key == ViewKey::ZoomOut ? zoom_ - 1 : 1);
+}
+
+void Application::viewChanged() {
+    // Owners first: a chooser in fullscreen takes its mode screen's zoom.
+    for (const auto& form : forms_) {
+        if (!form->PopupParent)
+            form->rescaleView();
+    }
+    for (const auto& form : forms_) {
+        if (form->PopupParent)
+            form->rescaleView();
+    }
 }
 
 int Application::Run() {

@@ -17,6 +17,9 @@ namespace audio {
 class AudioEngine;
 }
 
+// The keys every screen shares for how it is shown.
+enum class ViewKey { ZoomIn, ZoomOut, ZoomReset, Fullscreen };
+
 // Title of the start-up failure box, as the runtime's last-resort report has it.
 constexpr const char* kFatalErrorTitle = "Application Error";
 
@@ -64,9 +67,21 @@ public:
     Clock& clock() const { return clock_; }
     audio::AudioEngine& audio() const { return audio_; }
 
+    // How every screen is shown, beyond the described game: zoomed by a
+    // whole factor, or each filling the display. Both are remembered in the
+    // settings file; the keys that change them work on every screen.
+    int zoom() const { return zoom_; }
+    bool fullscreen() const { return fullscreen_; }
+    void setZoom(int zoom);
+    void setFullscreen(bool fullscreen);
+    // What the keys for these do.
+    void viewKey(ViewKey key);
+
 private:
     void adopt(std::unique_ptr<TForm> form);
     void endIfNothingShown();
+    void setView(int zoom, bool fullscreen);
+    void viewChanged();
 
     Clock& clock_;
     audio::AudioEngine& audio_;
@@ -79,6 +94,8 @@ private:
     bool looping_ = false;
     // Set once the main screen is up: before that, no screen shows by design.
     bool started_ = false;
+    int zoom_ = 1;
+    bool fullscreen_ = false;
 };
 
 } // namespace platform

@@ -75,6 +75,11 @@ void TForm::create() {
     }
 }
 
+void TForm::rescaleView() {
+    if (view_)
+        view_->rescale();
+}
+
 void TForm::releaseView() {
     for (Component* c : components_) {
         if (auto* player = dynamic_cast<MediaPlayer*>(c)) {

@@ -53,6 +53,9 @@ public:
     // A built-in picture for the title bar and task list (a layout resource
     // name; empty for the toolkit's own). The main screen's is the program's.
     std::string Icon;
+    // The screen this one belongs to (a vehicle chooser's mode screen): it
+    // stays above it while both are shown, and places itself as any screen.
+    TForm* PopupParent = nullptr;
 
     Handler OnCreate;
     Handler OnShow;
@@ -99,6 +102,8 @@ public:
     // OnCreate. Called once by Application::CreateForm.
     void create();
     Component* find(const std::string& name) const;
+    // The program's zoom or fullscreen changed.
+    void rescaleView();
     // Closes the window before the elements go, at the end of the run.
     void releaseView();
 

@@ -3,11 +3,14 @@
 // The toolkit side of a screen: its window and widgets, kept in step with its
 // elements. Only the screen (Form.cpp) and tests include this.
 
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -27,6 +30,10 @@ public:
     void conceal();
     void raise();
     void controlChanged(const Control& control);
+    // The program's zoom or fullscreen changed: size, place and redraw.
+    void rescale();
+    // How many times over each layout pixel is drawn now.
+    int scale() const;
 
     QWidget* window() const;
     // The toolkit widget behind a push button or text box, if it is one.
@@ -36,12 +43,27 @@ private:
     // Widgets cost a good deal to make and most screens wait a while before
     // they first show: they are made then, or when first asked for.
     void buildWidgets();
+    void syncWidgets();
+    // A mode screen in fullscreen fills the display; its chooser stands over it.
+    bool fillsDisplay() const;
+    // The largest whole zoom at which the client area fits on the display.
+    int fittingScale() const;
+    // The outer size at `scale` and where the centring rule puts it.
+    QSize outerSize(int scale) const;
+    QPoint centred(int scale) const;
+    // Ties a chooser to its mode screen's window, for the window manager.
+    void tieToParent();
 
     TForm& form_;
     std::unique_ptr<FormWindow> window_;
     std::map<const Control*, QWidget*> widgets_;
     std::map<const Control*, QRect> painted_;
     bool shownBefore_ = false;
+    bool tied_ = false;
+    // What the window was drawn at when last placed.
+    int placedScale_ = 1;
+    // Where a window stood before fullscreen took it, to go back there.
+    std::optional<QPoint> windowedAt_;
     bool widgetsBuilt_ = false;
 };
 

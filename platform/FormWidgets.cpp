@@ -4,10 +4,16 @@
 #include "platform/Controls.h"
 #include "platform/Dispatcher.h"
 
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <utility>
 
 namespace platform {
 
@@ -15,6 +21,9 @@ namespace {
 
 // Pixels between a text box's frame and its text.
 constexpr int kMemoMargin = 1;
+// The focus frame: how far inside a push button's edge, and how thick (pixels).
+constexpr int kFocusInset = 3;
+constexpr int kFocusThickness = 2;
 
 // Push buttons answer Enter as well as Space, as on the classic desktop.
 class EnterClicks : public QObject {
@@ -32,6 +41,67 @@ public:
     }
 };
 
+// A push button drawn at its layout size and then zoomed pixel for pixel,
+// as the window draws everything else; with the keyboard focus it wears a
+// frame a player sees at a glance.
+class PushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    void setScale(int scale) {
+        if (std::exchange(scale_, scale) != scale)
+            update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (scale_ == 1 && !hasFocus()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.rect = QRect(QPoint(), size() / scale_);
+        const qreal ratio = devicePixelRatioF();
+        QImage face((QSizeF(option.rect.size()) * ratio).toSize(),
+                    QImage::Format_ARGB32_Premultiplied);
+        face.setDevicePixelRatio(ratio);
+        face.fill(Qt::transparent);
+        {
+            QPainter p(&face);
+            style()->drawControl(QStyle::CE_PushButton, &option, &p, this);
+            if (hasFocus())
+                paintFocusFrame(p, option.rect);
+        }
+        QPainter(this).drawImage(QRect(QPoint(), option.rect.size() * scale_), face);
+    }
+
+    void focusInEvent(QFocusEvent* event) override {
+        QPushButton::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QPushButton::focusOutEvent(event);
+        update();
+    }
+
+private:
+    void paintFocusFrame(QPainter& p, QRect face) const {
+        const QRect frame = face.adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset);
+        if (frame.width() <= 2 * kFocusThickness || frame.height() <= 2 * kFocusThickness)
+            return;
+        const QColor ink = palette().color(QPalette::Highlight);
+        p.fillRect(frame.left(), frame.top(), frame.width(), kFocusThickness, ink);
+        p.fillRect(frame.left(), frame.bottom() - kFocusThickness + 1, frame.width(),
+                   kFocusThickness, ink);
+        p.fillRect(frame.left(), frame.top(), kFocusThickness, frame.height(), ink);
+        p.fillRect(frame.right() - kFocusThickness + 1, frame.top(), kFocusThickness,
+                   frame.height(), ink);
+    }
+
+    int scale_ = 1;
+};
+
 class WidgetMaker final : public ControlVisitor {
 public:
     WidgetMaker(QWidget& window, Dispatcher& dispatcher)
@@ -40,7 +110,7 @@ public:
     QWidget* made = nullptr;
 
     void visit(const Button& button) override {
-        auto* push = new QPushButton(&window_);
+        auto* push = new PushButton(&window_);
         push->setAutoDefault(false);
         push->installEventFilter(new EnterClicks(push));
         QObject::connect(push, &QPushButton::clicked, push, [&button, &dispatcher = dispatcher_] {
@@ -92,11 +162,26 @@ QWidget* makeWidget(const Control& control, QWidget& window, Dispatcher& dispatc
     return maker.made;
 }
 
-void syncWidget(QWidget& widget, const Control& control) {
-    widget.setGeometry(rectOf(control));
+void syncWidget(QWidget& widget, const Control& control, const QRect& place, int scale) {
+    widget.setGeometry(place);
     widget.setVisible(control.Visible);
     if (auto* button = dynamic_cast<const Button*>(&control)) {
-        static_cast<QPushButton&>(widget).setText(QString::fromStdString(button->Caption));
+        auto& push = static_cast<PushButton&>(widget);
+        push.setText(QString::fromStdString(button->Caption));
+        push.setScale(scale);
+    } else if (auto* text = dynamic_cast<QPlainTextEdit*>(&widget)) {
+        // Text can't be zoomed pixel for pixel and stay selectable: it is set
+        // as many times larger, from outlines as on a scaled desktop (a
+        // bitmap face has one size only).
+        QFont font = text->parentWidget()->font();
+        if (scale != 1) {
+            font.setPixelSize(font.pixelSize() * scale);
+            font.setStyleStrategy(QFont::ForceOutline);
+        }
+        if (text->font() != font) {
+            text->setFont(font);
+            text->document()->setDocumentMargin(kMemoMargin * scale);
+        }
     }
 }
 

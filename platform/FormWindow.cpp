@@ -11,6 +11,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -47,6 +49,32 @@ int virtualKey(int qtKey) {
     }
 }
 
+// The keys that zoom and switch fullscreen, on every screen: Ctrl with
+// Plus (or Equals, its unshifted key), Minus or 0, and F11.
+std::optional<ViewKey> viewKey(const QKeyEvent& e) {
+    const Qt::KeyboardModifiers mods =
+        e.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (e.key() == Qt::Key_F11 && mods == Qt::NoModifier)
+        return ViewKey::Fullscreen;
+    if (mods != Qt::ControlModifier)
+        return std::nullopt;
+    switch (e.key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return ViewKey::ZoomIn;
+    case Qt::Key_Minus:
+        return ViewKey::ZoomOut;
+    case Qt::Key_0:
+        return ViewKey::ZoomReset;
+    default:
+        return std::nullopt;
+    }
+}
+
+int floorDiv(int a, int b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
+}
+
 } // namespace
 
 FormWindow::FormWindow(TForm& form) : form_(form) {
@@ -54,10 +82,37 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void FormWindow::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
-    p.setClipRegion(event->region());
-    p.fillRect(rect(), toQColor(form_.Color, palette()));
+void FormWindow::setScale(int scale, bool centred) {
+    if (scale == scale_ && centred == centred_)
+        return;
+    scale_ = scale;
+    centred_ = centred;
+    unscaled_ = QImage();
+    update();
+}
+
+QSize FormWindow::clientSize() const {
+    return QSize(std::max(0, form_.ClientWidth()), std::max(0, form_.ClientHeight()));
+}
+
+QPoint FormWindow::origin() const {
+    if (!centred_)
+        return QPoint();
+    const QSize spare = size() - clientSize() * scale_;
+    return QPoint(spare.width() / 2, spare.height() / 2);
+}
+
+QRect FormWindow::toWindow(QRect client) const {
+    return QRect(origin() + client.topLeft() * scale_, client.size() * scale_);
+}
+
+QPoint FormWindow::toClient(QPoint window) const {
+    const QPoint p = window - origin();
+    return QPoint(floorDiv(p.x(), scale_), floorDiv(p.y(), scale_));
+}
+
+void FormWindow::paintElements(QPainter& p, QRect ground) {
+    p.fillRect(ground, toQColor(form_.Color, palette()));
     ControlPainter painter(p, *this, form_.Color, pressed_);
     for (Component* c : form_.components()) {
         auto* control = dynamic_cast<Control*>(c);
@@ -67,46 +122,87 @@ void FormWindow::paintEvent(QPaintEvent* event) {
     }
 }
 
+void FormWindow::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    if (scale_ == 1 && !centred_) {
+        p.setClipRegion(event->region());
+        paintElements(p, rect());
+        return;
+    }
+    const QRect area = toWindow(QRect(QPoint(), clientSize()));
+    const QColor around = centred_ ? QColor(Qt::black) : toQColor(form_.Color, palette());
+    for (const QRect& r : event->region() - area)
+        p.fillRect(r, around);
+    // The client area at its own size, then each pixel as a block: what a
+    // zoom 1 window shows, pixel for pixel, only bigger.
+    const QRect wanted = event->rect() & area;
+    if (!wanted.isEmpty()) {
+        const QPoint from = toClient(wanted.topLeft());
+        const QPoint to = toClient(wanted.bottomRight());
+        const QRect dirty = QRect(from, to) & QRect(QPoint(), clientSize());
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(clientSize()) * ratio).toSize();
+        if (unscaled_.size() != pixels || unscaled_.devicePixelRatioF() != ratio) {
+            unscaled_ = QImage(pixels, QImage::Format_RGB32);
+            unscaled_.setDevicePixelRatio(ratio);
+        }
+        {
+            QPainter q(&unscaled_);
+            q.setClipRect(dirty);
+            paintElements(q, dirty);
+        }
+        const QRectF source(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio);
+        p.drawImage(QRectF(toWindow(dirty)), unscaled_, source);
+    }
+}
+
+void FormWindow::resizeEvent(QResizeEvent*) {
+    if (resized)
+        resized();
+}
+
 void FormWindow::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) {
         return;
     }
-    pressed_ = controlAt(e->position().toPoint());
+    pressed_ = controlAt(toClient(e->position().toPoint()));
     pressedOnBackground_ = pressed_ == nullptr;
-    if (pressed_) {
-        update(rectOf(*pressed_));
-    }
+    if (pressed_)
+        update(toWindow(rectOf(*pressed_)));
 }
 
 void FormWindow::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) {
         return;
     }
-    Control* target = controlAt(e->position().toPoint());
+    const QPoint at = toClient(e->position().toPoint());
+    Control* target = controlAt(at);
     Control* pressed = std::exchange(pressed_, nullptr);
     const bool onBackground = std::exchange(pressedOnBackground_, false);
-    if (pressed) {
-        update(rectOf(*pressed));
-    }
+    if (pressed)
+        update(toWindow(rectOf(*pressed)));
     Dispatcher& dispatcher = form_.app().dispatcher();
     if (pressed && target == pressed) {
-        if (pressed->OnClick) {
+        if (pressed->OnClick)
             dispatcher.dispatch(pressed->OnClick);
-        }
-    } else if (onBackground && !target && rect().contains(e->position().toPoint())) {
-        if (form_.OnClick) {
+    } else if (onBackground && !target && onScreen(e->position().toPoint())) {
+        if (form_.OnClick)
             dispatcher.dispatch(form_.OnClick);
-        }
     }
 }
 
 void FormWindow::mouseMoveEvent(QMouseEvent* e) {
-    auto* image = dynamic_cast<Image*>(controlAt(e->position().toPoint()));
+    auto* image = dynamic_cast<Image*>(controlAt(toClient(e->position().toPoint())));
     setCursor(image && image->Cursor == Cursor::HandPoint ? Qt::PointingHandCursor
                                                           : Qt::ArrowCursor);
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* e) {
+    if (const auto key = viewKey(*e)) {
+        if (!e->isAutoRepeat())
+            form_.app().dispatcher().dispatch([&app = form_.app(), key] { app.viewKey(*key); });
+        return;
+    }
     form_.keyDown(virtualKey(e->key()), e->isAutoRepeat());
 }
 
@@ -116,7 +212,16 @@ void FormWindow::closeEvent(QCloseEvent* e) {
     form_.app().dispatcher().dispatch([this] { form_.Close(); });
 }
 
+bool FormWindow::onScreen(QPoint window) const {
+    if (scale_ == 1 && !centred_)
+        return rect().contains(window);
+    // Only the client area is drawn zoomed: the rest is no part of the screen.
+    return QRect(QPoint(), clientSize()).contains(toClient(window));
+}
+
 Control* FormWindow::controlAt(QPoint p) const {
+    if ((scale_ != 1 || centred_) && !QRect(QPoint(), clientSize()).contains(p))
+        return nullptr;
     const auto& all = form_.components();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         auto* control = dynamic_cast<Control*>(*it);

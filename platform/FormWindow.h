@@ -4,7 +4,11 @@
 // takes the player's clicks, keys and closes to the screen's handlers.
 // Platform sources only.
 
+#include <QImage>
+#include <QRect>
 #include <QWidget>
+
+#include <functional>
 
 namespace platform {
 
@@ -15,8 +19,21 @@ class FormWindow : public QWidget {
 public:
     explicit FormWindow(TForm& form);
 
+    // Every layout pixel is drawn as a `scale` x `scale` block; a `centred`
+    // client area stands in the middle of the window, on black.
+    void setScale(int scale, bool centred);
+    int scale() const { return scale_; }
+    QSize clientSize() const;
+    // Where a rectangle of the client area lies in the window.
+    QRect toWindow(QRect client) const;
+    // The client point under a window point (outside the area when there is none).
+    QPoint toClient(QPoint window) const;
+    // Runs when the window's size has changed, once its children may need placing anew.
+    std::function<void()> resized;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -24,12 +41,21 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    // The topmost visible painted element under `p`.
+    void paintElements(QPainter& p, QRect ground);
+    // The client area's top-left in the window.
+    QPoint origin() const;
+    // Whether a window point is on the screen's own background.
+    bool onScreen(QPoint window) const;
+    // The topmost visible painted element under client point `p`.
     Control* controlAt(QPoint p) const;
 
     TForm& form_;
     Control* pressed_ = nullptr;
     bool pressedOnBackground_ = false;
+    int scale_ = 1;
+    bool centred_ = false;
+    // A zoomed window paints the client area at its own size first.
+    QImage unscaled_;
 };
 
 } // namespace platform

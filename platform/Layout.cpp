@@ -1,5 +1,6 @@
 #include "platform/Layout.h"
 
+#include "platform/Application.h"
 #include "platform/Bitmap.h"
 #include "platform/Controls.h"
 #include "platform/Errors.h"
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -258,6 +260,15 @@ void bindKeys(TForm& f, const QJsonValue& v, const Context& x) {
     }
 }
 
+// A screen made before this one, named by its unit ("Unit2").
+TForm* screenOfUnit(const TForm& f, const std::string& unit, const Context& x) {
+    for (const auto& other : f.app().forms()) {
+        if (other.get() != &f && std::filesystem::path(other->layoutName()).stem() == unit)
+            return other.get();
+    }
+    x.fail("no screen of unit " + unit + " made before this one");
+}
+
 void applyFormProperty(TForm& form, const std::string& key, const QJsonValue& value,
                        const Context& context) {
     static const std::map<std::string, Setter<TForm>> rules = {
@@ -297,6 +308,8 @@ void applyFormProperty(TForm& form, const std::string& key, const QJsonValue& va
         {"OnClick", [](TForm& f, auto& v, auto& x) { f.OnClick = x.handler(v); }},
         {"OnKeyDown", [](TForm& f, auto& v, auto& x) { f.OnKeyDown = x.keyHandler(v); }},
         {"Keys", [](TForm& f, auto& v, auto& x) { bindKeys(f, v, x); }},
+        {"PopupParent",
+         [](TForm& f, auto& v, auto& x) { f.PopupParent = screenOfUnit(f, x.toString(v), x); }},
     };
     auto it = rules.find(key);
     if (it == rules.end()) {

@@ -65,4 +65,12 @@ bool saveSettings(const Settings& settings) {
         [&settings](const std::optional<std::string>&) { return formatSettings(settings); });
 }
 
+bool changeSettings(const std::function<void(Settings&)>& change) {
+    return settingsFile().update([&change](const std::optional<std::string>& text) {
+        Settings settings = text ? parseSettings(*text).value_or(Settings{}) : Settings{};
+        change(settings);
+        return formatSettings(settings);
+    });
+}
+
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/KeptFile.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ std::string formatSettings(const Settings& settings);
 Settings loadSettings();
 // False when the file could not be written; the game goes on as set.
 bool saveSettings(const Settings& settings);
+// Changes some settings and keeps the rest as the file has them now, which
+// another copy of the game may have written since this one read it.
+bool changeSettings(const std::function<void(Settings&)>& change);
 
 // For tests: the file itself.
 KeptFile settingsFile();

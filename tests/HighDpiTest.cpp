@@ -30,16 +30,12 @@ protected:
     }
 };
 
-TEST_F(HighDpi, spritesArePixelDoubledWithoutBlurInTheSameGameCoordinates) {
+// How many device pixels of the race's car differ from a sharp `block` x
+// `block` square of its picture's pixel.
+int blurredCarPixels(int block) {
     TForm2& race = *Form2;
-    race.Show();
-    click(Form5->Image1);
-    ASSERT_EQ(race.Shape3.Left, 152);
-    ASSERT_EQ(race.Shape3.Top, 280);
-    race.Shape3.Visible = true;
-
     const QImage frame = race.view().window()->grab().toImage();
-    ASSERT_EQ(frame.width(), race.ClientWidth() * kScale);
+    EXPECT_EQ(frame.width(), race.ClientWidth() * block);
     const QImage& sprite = race.Shape3.Picture.bitmap()->keyed();
     const QColor face = race.view().window()->palette().color(QPalette::Button);
     int differing = 0;
@@ -47,16 +43,30 @@ TEST_F(HighDpi, spritesArePixelDoubledWithoutBlurInTheSameGameCoordinates) {
         for (int x = 0; x < sprite.width(); ++x) {
             const QColor source = sprite.pixelColor(x, y);
             const QColor expected = source.alpha() == 0 ? face : source;
-            for (int dy = 0; dy < kScale; ++dy) {
-                for (int dx = 0; dx < kScale; ++dx) {
+            for (int dy = 0; dy < block; ++dy) {
+                for (int dx = 0; dx < block; ++dx) {
                     const QColor shown =
-                        frame.pixelColor((152 + x) * kScale + dx, (280 + y) * kScale + dy);
+                        frame.pixelColor((152 + x) * block + dx, (280 + y) * block + dy);
                     differing += shown.rgb() == expected.rgb() ? 0 : 1;
                 }
             }
         }
     }
-    EXPECT_EQ(differing, 0) << "every sprite pixel becomes a sharp 2 x 2 block";
+    return differing;
+}
+
+TEST_F(HighDpi, spritesArePixelDoubledWithoutBlurInTheSameGameCoordinates) {
+    TForm2& race = *Form2;
+    race.Show();
+    click(Form5->Image1);
+    ASSERT_EQ(race.Shape3.Left, 152);
+    ASSERT_EQ(race.Shape3.Top, 280);
+    race.Shape3.Visible = true;
+    EXPECT_EQ(blurredCarPixels(kScale), 0) << "every sprite pixel becomes a sharp 2 x 2 block";
+    // The game's own zoom on top of the desktop's.
+    program.app->setZoom(2);
+    EXPECT_EQ(blurredCarPixels(2 * kScale), 0) << "and at zoom 2 a sharp 4 x 4 block";
+    program.app->setZoom(1);
 }
 
 TEST_F(HighDpi, clicksKeepTheLayoutsCoordinatesAndTextIsDrawnFromOutlines) {

@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, Layouts,
                                            BadLayout{"SampleMissingElement", "Title"},
                                            BadLayout{"SampleUnboundHandler", "FormKeyDown"},
                                            BadLayout{"SampleMissingIcon", "noSuchIcon"},
-                                           BadLayout{"SampleUnknownKey", "F13"}),
+                                           BadLayout{"SampleUnknownKey", "F13"},
+                                           BadLayout{"SampleUnknownPopupParent", "Unit42"}),
                          [](const auto& info) {
                              return std::string(info.param.layout) + "Names" + info.param.names;
                          });

@@ -53,10 +53,10 @@ const Qt::Key kKeys[] = {Qt::Key_Left,  Qt::Key_Right, Qt::Key_Up,     Qt::Key_U
                          Qt::Key_Space, Qt::Key_Tab,   Qt::Key_Escape, Qt::Key_A,
                          Qt::Key_P,     Qt::Key_F2,    Qt::Key_Pause};
 // A racer mostly speeds up and seldom steers: races are won now and then.
-// Enter would start the race anew.
-const Qt::Key kRacerKeys[] = {Qt::Key_Up,   Qt::Key_Up,    Qt::Key_Up,    Qt::Key_Up,
-                              Qt::Key_Up,   Qt::Key_Down,  Qt::Key_Left,  Qt::Key_Right,
-                              Qt::Key_Space, Qt::Key_Tab};
+// Enter would start the race over (New Game), so a racer leaves it alone.
+const Qt::Key kRacerKeys[] = {Qt::Key_Up, Qt::Key_Up,    Qt::Key_Up,   Qt::Key_Up,
+                              Qt::Key_Up, Qt::Key_Down,  Qt::Key_Left, Qt::Key_Right,
+                              Qt::Key_Up, Qt::Key_Space, Qt::Key_Tab};
 
 long fromEnvironment(const char* name, long otherwise) {
     const char* value = std::getenv(name);

@@ -30,6 +30,8 @@ check_program() {
 # it goes, with whatever still runs, when the script ends.
 begin_run() {
     tmp=$(mktemp -d "${TMPDIR:-/tmp}/zvortan-$1.XXXXXX")
+    # What the game remembers (settings, records) stays in the run's folder.
+    export XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data
     xvfb_pid=""
     game_pid=""
     wm_pid=""
@@ -273,6 +275,9 @@ stop_wm() {
     kill "$wm_pid" 2>/dev/null
     wait "$wm_pid" 2>/dev/null
     wm_pid=""
+    # Else the next start_wm takes the mark the old one left for the new
+    # one's, and a window mapped meanwhile is never managed.
+    xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null
 }
 
 # --- the way through the screens -----------------------------------------------
