@@ -12,9 +12,9 @@
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
