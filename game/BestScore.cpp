@@ -1,5 +1,7 @@
 #include "game/BestScore.h"
 
+#include "platform/KeptWriter.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -32,7 +34,13 @@ std::string formatRecord(int score) {
 
 BestScore::BestScore() : file_(platform::XdgFolder::Data, kRecordFile, kRecordLimit) {}
 
+void BestScore::takeLanded() {
+    best_ = std::max(best_, landed_->found.exchange(0));
+    kept_ = std::max(kept_, landed_->kept.exchange(0));
+}
+
 void BestScore::refresh() {
+    takeLanded();
     if (const auto text = file_.read()) {
         if (const auto stored = parseRecord(*text)) {
             kept_ = *stored;
@@ -42,6 +50,7 @@ void BestScore::refresh() {
 }
 
 bool BestScore::offer(int score) {
+    takeLanded();
     if (score <= best_)
         return false;
     best_ = score;
@@ -49,17 +58,27 @@ bool BestScore::offer(int score) {
 }
 
 void BestScore::keep() {
+    takeLanded();
     if (best_ <= kept_)
         return;
-    int there = 0;
-    const bool written = file_.update([this, &there](const std::optional<std::string>& text) {
-        there = text ? parseRecord(*text).value_or(0) : 0;
-        return there >= best_ ? std::nullopt : std::optional(formatRecord(best_));
-    });
-    // Another copy's better record counts here too from now on.
-    best_ = std::max(best_, there);
-    if (written)
-        kept_ = best_;
+    // Copies only: the writer may run this after the game has moved on.
+    const int mine = best_;
+    auto holds = std::make_shared<int>(0);
+    platform::keepFile(
+        file_,
+        [mine, holds, landed = landed_](const std::optional<std::string>& text) {
+            const int there = text ? parseRecord(*text).value_or(0) : 0;
+            // Another copy's better record counts here too from now on.
+            if (there > landed->found)
+                landed->found = there;
+            *holds = std::max(there, mine);
+            return there >= mine ? std::nullopt : std::optional(formatRecord(mine));
+        },
+        [holds, landed = landed_](bool written) {
+            if (written && *holds > landed->kept)
+                landed->kept = *holds;
+        });
+    takeLanded();
 }
 
 } // namespace game

@@ -2,6 +2,8 @@
 
 #include "platform/KeptFile.h"
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,13 +28,24 @@ public:
     // A score reached in play; true when it is a new best.
     bool offer(int score);
     // Writes the best to the file, if it is better than what the file holds.
+    // The write may end later, on the writer's thread; what it found and
+    // wrote counts here from the next call on.
     void keep();
 
     // For tests.
     platform::KeptFile& file() { return file_; }
 
 private:
+    // What writes that ended found in the file and left there; taken in on
+    // the program thread.
+    struct Landed {
+        std::atomic<int> found{0};
+        std::atomic<int> kept{0};
+    };
+    void takeLanded();
+
     platform::KeptFile file_;
+    std::shared_ptr<Landed> landed_ = std::make_shared<Landed>();
     int best_ = 0;
     // The best the file is known to hold.
     int kept_ = 0;

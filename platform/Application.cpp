@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/Form.h"
+#include "platform/KeptWriter.h"
 #include "platform/Settings.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,8 @@ Application::~Application() {
     for (auto& reset : globals_) {
         reset();
     }
+    // After the screens: the arcade keeps a game still going as it goes.
+    finishKeptWrites();
 }
 
 std::string Application::titleFromPath(const std::string& programPath) {
@@ -118,6 +121,8 @@ void Application::viewChanged() {
 }
 
 int Application::Run() {
+    // From here on a kept file must not hold the screens up.
+    keepInBackground(true);
     Start();
     if (terminated_) {
         return 0;

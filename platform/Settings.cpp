@@ -1,5 +1,7 @@
 #include "platform/Settings.h"
 
+#include "platform/KeptWriter.h"
+
 #include <charconv>
 #include <map>
 
@@ -61,8 +63,8 @@ Settings loadSettings() {
 }
 
 bool saveSettings(const Settings& settings) {
-    return settingsFile().update(
-        [&settings](const std::optional<std::string>&) { return formatSettings(settings); });
+    return keepFile(settingsFile(), [text = formatSettings(settings)](
+                                        const std::optional<std::string>&) { return text; });
 }
 
 bool changeSettings(const std::function<void(Settings&)>& change) {

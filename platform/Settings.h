@@ -32,7 +32,8 @@ std::string formatSettings(const Settings& settings);
 
 // The defaults when there is no file or it is broken.
 Settings loadSettings();
-// False when the file could not be written; the game goes on as set.
+// False when the file could not be written; the game goes on as set. While
+// the event loop runs it is written in the background (see keepFile).
 bool saveSettings(const Settings& settings);
 // Changes some settings and keeps the rest as the file has them now, which
 // another copy of the game may have written since this one read it.

@@ -7,19 +7,24 @@
 #include "game/Unit3.h"
 #include "game/Unit6.h"
 #include "platform/KeptFile.h"
+#include "platform/KeptWriter.h"
 #include "platform/Settings.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -368,6 +373,133 @@ TEST(KeptFolder, followsTheXdgVariablesOrElseTheHome) {
     EXPECT_EQ(keptFolder(XdgFolder::Config), fs::path());
     EXPECT_FALSE(saveSettings({}));
     setenv("HOME", home.c_str(), 1);
+}
+
+// Another copy of the game, in a process of its own, that holds a kept
+// file's lock until it is told to let go.
+class OtherCopyHolding {
+public:
+    explicit OtherCopyHolding(const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        int held[2], letGo[2];
+        if (pipe(held) != 0 || pipe(letGo) != 0)
+            ADD_FAILURE() << "no pipe";
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int lock = open(fs::path(file).concat(".lock").c_str(), O_RDWR | O_CREAT, 0644);
+            char byte = 1;
+            if (lock < 0 || flock(lock, LOCK_EX) != 0 || write(held[1], &byte, 1) != 1)
+                _exit(1);
+            _exit(read(letGo[0], &byte, 1) == 1 ? 0 : 1);
+        }
+        close(held[1]);
+        close(letGo[0]);
+        letGo_ = letGo[1];
+        char byte = 0;
+        EXPECT_EQ(read(held[0], &byte, 1), 1) << "the other copy never took the lock";
+        close(held[0]);
+    }
+    ~OtherCopyHolding() { letGo(); }
+    void letGo() {
+        if (letGo_ < 0)
+            return;
+        const char byte = 1;
+        EXPECT_EQ(write(letGo_, &byte, 1), 1);
+        close(letGo_);
+        letGo_ = -1;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int letGo_ = -1;
+};
+
+KeptFile::Change writing(std::string text) {
+    return [text = std::move(text)](const std::optional<std::string>&) { return text; };
+}
+
+class KeptWriting : public ::testing::Test {
+protected:
+    // The game's own writer, as the event loop turns it on.
+    void SetUp() override { keepInBackground(true); }
+    void TearDown() override {
+        keptWriter().flush();
+        keepInBackground(false);
+    }
+    XdgFolders folders;
+};
+
+TEST_F(KeptWriting, aWritePostedWhileAnotherCopyHoldsTheLockReturnsAtOnceAndLandsOnceItIsFree) {
+    put(folders.settings(), "zoom 2\nfullscreen 0\nvolume 7\nmute 0\n");
+    KeptWriter writer;
+    OtherCopyHolding other(folders.settings());
+    bool written = false;
+    writer.post(settingsFile(), writing("zoom 3\nfullscreen 1\nvolume 4\nmute 1\n"),
+                [&written](bool ok) { written = ok; });
+    // Back here with the lock still held by the other copy.
+    EXPECT_EQ(contents(folders.settings()), "zoom 2\nfullscreen 0\nvolume 7\nmute 0\n");
+    other.letGo();
+    EXPECT_TRUE(writer.flush());
+    EXPECT_TRUE(written);
+    EXPECT_EQ(loadSettings(), (Settings{3, true, 4, true}));
+}
+
+TEST_F(KeptWriting, writesToOneFileThatWaitTheirTurnKeepOnlyTheLatest) {
+    KeptWriter writer;
+    OtherCopyHolding other(folders.settings());
+    std::vector<std::string> ran;
+    std::mutex ranLock;
+    const auto post = [&](const KeptFile& file, std::string text) {
+        writer.post(file, [&, text](const std::optional<std::string>&) {
+            const std::lock_guard lock(ranLock);
+            ran.push_back(text);
+            return text;
+        });
+    };
+    post(settingsFile(), "first");
+    post(settingsFile(), "second");
+    post(game::BestScore().file(), "7\n");
+    post(settingsFile(), "third");
+    other.letGo();
+    ASSERT_TRUE(writer.flush());
+    // The first may have been taken up before the others came.
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "second"), 0);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "third"), 1);
+    EXPECT_EQ(contents(folders.settings()), "third");
+    EXPECT_EQ(contents(folders.record()), "7\n");
+}
+
+TEST_F(KeptWriting, theProgramsEndGivesUpOnAWriteAnotherCopyHoldsBack) {
+    OtherCopyHolding other(folders.settings());
+    EXPECT_TRUE(saveSettings({2, true, 3, false}));
+    EXPECT_FALSE(finishKeptWrites());
+}
+
+// The record of a game that ends while another copy writes: the game goes
+// on at once, and the record and what the other copy had both count later.
+TEST_F(KeptWriting, aGameOverWhileAnotherCopyHoldsTheRecordGoesOnAndTheRecordLandsLater) {
+    put(folders.record(), "3\n");
+    Program p;
+    toArcade(p);
+    {
+        OtherCopyHolding other(folders.record());
+        newArcadeGameTo(p, 4);
+        p.key(*Form3, VK_RETURN); // New Game: the game of 4 is over
+        EXPECT_TRUE(Form3->Timer1.Enabled);
+        p.advance(40);
+        EXPECT_EQ(Form3->RecordLabel.Caption, "Рекорд: 4");
+        EXPECT_EQ(contents(folders.record()), "3\n");
+        // Meanwhile the other copy sets a better record.
+        put(folders.record(), "6\n");
+    }
+    ASSERT_TRUE(keptWriter().flush());
+    EXPECT_EQ(contents(folders.record()), "6\n");
+    // The record the late write found counts, without another look at the file.
+    EXPECT_FALSE(Form3->record.offer(5));
+    EXPECT_EQ(Form3->record.best(), 6);
 }
 
 } // namespace
