@@ -23,34 +23,53 @@ constexpr std::string_view kUsage =
 // What Qt's application object and its X and Wayland plugins take out of the
 // command line, each with one dash or two.
 constexpr std::array kToolkitOptionsWithValue = {
-    "platform", "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
-    "qwindowicon", "qwindowtitle",    "session",       "display", "geometry",
-    "name",     "title",              "icon",          "visual",  "style",
-    "stylesheet", "qmljsdebugger",
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qwindowgeometry",
+    "qwindowicon",
+    "qwindowtitle",
+    "session",
+    "display",
+    "geometry",
+    "name",
+    "title",
+    "icon",
+    "visual",
+    "style",
+    "stylesheet",
+    "qmljsdebugger",
 };
-constexpr std::array kToolkitFlags = {"reverse", "widgetcount", "testability", "sync",
-                                      "nograb",  "dograb"};
+constexpr std::array kToolkitFlags = {"reverse", "widgetcount", "testability",
+                                      "sync",    "nograb",      "dograb"};
 
 enum class Kind { Help, Version, ToolkitFlag, ToolkitWithValue, ToolkitWithValueJoined, Unknown };
 
 Kind kindOf(std::string_view arg) {
-    if (arg == "-h" || arg == "--help")
+    if (arg == "-h" || arg == "--help") {
         return Kind::Help;
-    if (arg == "--version")
+    }
+    if (arg == "--version") {
         return Kind::Version;
-    if (arg.size() < 2 || arg[0] != '-')
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
         return Kind::Unknown;
+    }
     arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
     const auto is = [&](std::string_view name) { return name == arg; };
-    if (std::ranges::any_of(kToolkitFlags, is))
+    if (std::ranges::any_of(kToolkitFlags, is)) {
         return Kind::ToolkitFlag;
-    if (std::ranges::any_of(kToolkitOptionsWithValue, is))
+    }
+    if (std::ranges::any_of(kToolkitOptionsWithValue, is)) {
         return Kind::ToolkitWithValue;
+    }
     const auto joined = [&](std::string_view name) {
         return arg.size() > name.size() + 1 && arg.starts_with(name) && arg[name.size()] == '=';
     };
-    if (std::ranges::any_of(kToolkitOptionsWithValue, joined))
+    if (std::ranges::any_of(kToolkitOptionsWithValue, joined)) {
         return Kind::ToolkitWithValueJoined;
+    }
     return Kind::Unknown;
 }
 
@@ -72,8 +91,9 @@ std::optional<int> answerCommandLine(int argc, const char* const* argv, std::ost
         case Kind::ToolkitWithValueJoined:
             break;
         case Kind::ToolkitWithValue:
-            if (++i < argc)
+            if (++i < argc) {
                 break;
+            }
             err << "zvortan: " << argv[i - 1] << " wants a value\n" << kUsage;
             return 2;
         case Kind::Unknown:

@@ -9,8 +9,9 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
-    if (const auto status = app::answerCommandLine(argc, argv, std::cout, std::cerr))
+    if (const auto status = app::answerCommandLine(argc, argv, std::cout, std::cerr)) {
         return *status;
+    }
     platform::Toolkit toolkit(argc, argv);
     platform::audio::AudioEngine audio(toolkit.clock(), nullptr, app::kSoundFontPath);
     platform::MessageBoxReporter reporter;

@@ -43,8 +43,9 @@ namespace {
 const char* toolkitSetting(int argc, char** argv, std::string_view option, const char* variable) {
     for (int i = 1; i + 1 < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == option || (arg.starts_with("--") && arg.substr(1) == option))
+        if (arg == option || (arg.starts_with("--") && arg.substr(1) == option)) {
             return argv[i + 1];
+        }
     }
     return std::getenv(variable);
 }

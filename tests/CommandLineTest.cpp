@@ -21,7 +21,8 @@ Answer answer(std::vector<const char*> args) {
     args.insert(args.begin(), "zvortan");
     std::ostringstream out;
     std::ostringstream err;
-    const auto status = app::answerCommandLine(static_cast<int>(args.size()), args.data(), out, err);
+    const auto status =
+        app::answerCommandLine(static_cast<int>(args.size()), args.data(), out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -60,8 +61,9 @@ const std::vector<Case> kCases = {
 TEST(CommandLine, answersEachCommandLineWithItsStatusAndStream) {
     for (const Case& c : kCases) {
         std::string line;
-        for (const char* arg : c.args)
+        for (const char* arg : c.args) {
             line += std::string(arg) + ' ';
+        }
         SCOPED_TRACE("zvortan " + line);
         const Answer a = answer(c.args);
         switch (c.expect) {
