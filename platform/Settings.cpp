@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Settings.h"
 
 #include "platform/KeptWriter.h"
@@ -68,7 +69,8 @@ bool saveSettings(const Settings& settings) {
 }
 
 bool changeSettings(const std::function<void(Settings&)>& change) {
-    return settingsFile().update([&change](const std::optional<std::string>& text) {
+    // Copied: the write may run later, on the writer's thread.
+    return keepFile(settingsFile(), [change](const std::optional<std::string>& text) {
         Settings settings = text ? parseSettings(*text).value_or(Settings{}) : Settings{};
         change(settings);
         return formatSettings(settings);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two files the game keeps between runs: the arcade's record and the
 // settings. Each test points the XDG folders at a fresh folder of its own.
 
@@ -465,8 +466,11 @@ TEST_F(KeptWriting, writesToOneFileThatWaitTheirTurnKeepOnlyTheLatest) {
     post(settingsFile(), "third");
     other.letGo();
     ASSERT_TRUE(writer.flush());
-    // The first may have been taken up before the others came.
-    EXPECT_EQ(std::count(ran.begin(), ran.end(), "second"), 0);
+    // Whichever of the first two the writer took up before the next came,
+    // the other never ran: a write waiting its turn gives way to a newer one.
+    EXPECT_LE(std::count(ran.begin(), ran.end(), "first") +
+                  std::count(ran.begin(), ran.end(), "second"),
+              1);
     EXPECT_EQ(std::count(ran.begin(), ran.end(), "third"), 1);
     EXPECT_EQ(contents(folders.settings()), "third");
     EXPECT_EQ(contents(folders.record()), "7\n");
