@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The benchmark of tools/bench/run.sh, built when ZVORTAN_BENCH is on: the
 # floor programs the game is measured against, the X helper that times what
 # reaches the screen, and the micro-benchmarks of what runs at every tick or

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Free look-alikes of the faces the layouts name, taken from Debian's font
 # packages (tools/install-deps.sh installs them) and copied into fonts/ beside
 # the program with their licences. platform/Fonts.cpp registers them at start.

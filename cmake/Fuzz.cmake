@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # libFuzzer harnesses for the loaders of pictures, MIDI and waves. They need
 # clang; only the loaders and what they use are built into them, under
 # AddressSanitizer and UndefinedBehaviorSanitizer. tools/fuzz.sh builds and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two layouts from one build:
 #
 # `cmake --install` into any prefix, such as ~/.local:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/Unit6.h"
 
 #include "game/Unit3.h"

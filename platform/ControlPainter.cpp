@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ControlPainter.h"
 
 #include "platform/Bitmap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How a layout's font comes out on the toolkit: the face asked for, how big a

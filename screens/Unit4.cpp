@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/Unit4.h"
 
 #include "screens/Unit1.h"

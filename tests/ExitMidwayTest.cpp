@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // exit() may come at any moment of start-up: Xlib calls it when the X
 // server goes away. The threads started by then (the fonts', the sound
 // system's with a SoundFont loading and a card opening) must neither abort

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the program ends: every "Exit" and "Выход" whatever is on screen, and
 // the last visible screen closed by the window system. The event loop runs
 // for real here, since a refused quit is only seen there.

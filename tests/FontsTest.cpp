@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Fonts.h"
 #include "platform/FontFaces.h"
 #include "platform/Types.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs on a desktop scaled by two (ctest sets QT_SCALE_FACTOR); skipped otherwise.
 
 #include "Harness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys added to screens that ignored them: each does what a click on that
 // screen already does, once per press.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program played at random on the manual clock: clicks anywhere
 // on the visible screens, keys, the window system's close and the passing of
 // time, with the program's rules checked after every event. When a run ends,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs only on a real X server (ctest starts it under Xvfb); skipped headless.
 
 #include "Harness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zoom, fullscreen, the push buttons' focus frame and the choosers' tie to
 // their mode screens, through real toolkit events on the offscreen platform.
 

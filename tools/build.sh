@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the game into build/ (or the folder given), warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."

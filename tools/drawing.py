@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Small raster toolkit for the pictures that are drawn by code rather than
 by pixel map (the title picture, the icon at sizes other than 32 px).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the loaders' libFuzzer harnesses with clang and runs each for the
 # given number of seconds, seeded from the game's own files. The corpus
 # grows in build-fuzz/corpus/ from run to run; a finding is written to

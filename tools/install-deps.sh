@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the game needs.
 #   tools/install-deps.sh [player]    the player's set only: build and play the game
 #   tools/install-deps.sh             that and the tests', benchmark's and fuzzers' tools

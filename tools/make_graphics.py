@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Build the game's bitmaps from their sources under art/.
 
 Run from the repository root:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Build the game's music (MIDI) and sound effects (WAV) from our own sources.
 
 Usage, from the repository root:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing of the player's packages, builds the game and
 # starts it. A build folder made by tools/test.sh keeps its tests.
 set -euo pipefail

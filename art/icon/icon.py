@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program icon: a red coupe seen from the side, facing right.
 
 Drawn here as flat shapes on a 32 x 32 grid so it can be rendered crisply

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Title picture for the main menu: the Vortan racer at speed on an orange
 evening, 256 x 256.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 #include "platform/audio/Sources.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer's render side, which runs in the sound card's callback, must
 // never allocate or free: counted here by replacing the allocator of this
 // test program. Built on its own, so the rest of the suite keeps the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tiny files that ask for huge work, put where the built game reads its own:
 # each must get the answer a broken file gets, at once and in little memory.
 # Real windows on a private virtual X server, driven through XTEST like

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What tests/blackbox/run.sh and hostile.sh share: a private virtual X
 # server, copies of the built program to run on it, and its windows driven
 # through XTEST. Sourced, not run; the script sets WINDOW_WAIT and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays the built game the way a player would: real windows on a private
 # virtual X server, mouse clicks and key presses through XTEST, and what
 # the screen shows read back as pixels.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The built game against a real sound server: a private PulseAudio (or
 # PipeWire) with a null sink, whose monitor shows what really arrives. The
 # server is killed, stopped and brought back while the game runs, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Zoom, fullscreen and the choosers' place above their mode screens, in real
 # windows under a window manager on a private virtual X server.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes, as a picture file: either a bitmap within the limits or
 // InvalidGraphic, never a crash, and never more work than the limits allow.
 #include "platform/BmpDecoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes, as a MIDI file: a song in time order within the limits, or
 // SoundOpenError; never a crash.
 #include "platform/Errors.h"

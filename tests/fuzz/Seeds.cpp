@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes MIDI and wave files built as the sound tests build them into
 // <folder>/midi and <folder>/wave: seeds that reach the loaders' rarer
 // paths (RIFF wrapping, SMPTE timing, running status, 8-bit and mono

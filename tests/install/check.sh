@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The game as a player installs it:
 # - `cmake --install` into a throwaway prefix: the launcher files checked, the
 #   installed program started in a virtual X server and left through its menu;

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs the game and its floors in turn on a private X server and prints each
 figure as game, floor and ratio. tools/bench/run.sh builds what it needs and
 calls this; see the README for what is measured."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor the game is measured against: what a bare program on the same
 // libraries costs. Floor A is a window the size of the intro with one 15 ms
 // timer; floor B adds the music: four FluidSynth synths on the same SoundFont

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The game next to bare programs on the same libraries: start-up, rest, play
 # and memory, each as game, floor and ratio; then the micro-benchmarks.
 #

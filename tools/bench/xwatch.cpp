@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times what a program shows on the X server, from the server's own events:
 //
 //   bench_xwatch launch LOG -- PROGRAM [ARG...]

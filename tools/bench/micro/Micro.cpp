@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What runs at every tick or audio period, on the manual clock with the
 // headless platform and the null audio output of the tests.
 
