@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
     platform::MessageBoxReporter reporter;
     platform::Application application(toolkit.clock(), audio, reporter, toolkit.dataDir(),
                                       toolkit.programPath());
-    if (!app::createScreens(application, reporter))
+    if (!app::createScreens(application, reporter)) {
         return 1;
+    }
     // The SoundFont would only hold the intro's first frame back.
     toolkit.afterFirstFrame([&audio] { audio.loadSoundFontSoon(); });
     return application.Run();

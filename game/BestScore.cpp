@@ -17,15 +17,18 @@ constexpr std::size_t kRecordLimit = 32;
 } // namespace
 
 std::optional<int> parseRecord(std::string_view text) {
-    if (text.empty() || text.back() != '\n')
+    if (text.empty() || text.back() != '\n') {
         return std::nullopt;
+    }
     text.remove_suffix(1);
-    if (text.empty() || text.front() < '0' || text.front() > '9')
+    if (text.empty() || text.front() < '0' || text.front() > '9') {
         return std::nullopt;
+    }
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
+    if (error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -52,16 +55,18 @@ void BestScore::refresh() {
 
 bool BestScore::offer(int score) {
     takeLanded();
-    if (score <= best_)
+    if (score <= best_) {
         return false;
+    }
     best_ = score;
     return true;
 }
 
 void BestScore::keep() {
     takeLanded();
-    if (best_ <= kept_)
+    if (best_ <= kept_) {
         return;
+    }
     // Copies only: the writer may run this after the game has moved on.
     const int mine = best_;
     auto holds = std::make_shared<int>(0);
@@ -70,14 +75,16 @@ void BestScore::keep() {
         [mine, holds, landed = landed_](const std::optional<std::string>& text) {
             const int there = text ? parseRecord(*text).value_or(0) : 0;
             // Another copy's better record counts here too from now on.
-            if (there > landed->found)
+            if (there > landed->found) {
                 landed->found = there;
+            }
             *holds = std::max(there, mine);
             return there >= mine ? std::nullopt : std::optional(formatRecord(mine));
         },
         [holds, landed = landed_](bool written) {
-            if (written && *holds > landed->kept)
+            if (written && *holds > landed->kept) {
                 landed->kept = *holds;
+            }
         });
     takeLanded();
 }

@@ -8,8 +8,9 @@ Pause::Pause(platform::Label& sign, std::initializer_list<platform::Timer*> time
     : sign_(sign), timers_(timers), players_(players) {}
 
 void Pause::hold() {
-    if (on())
+    if (on()) {
         return;
+    }
     heldTimers_.clear();
     heldPlayers_.clear();
     for (platform::Timer* timer : timers_) {
@@ -28,13 +29,16 @@ void Pause::hold() {
 }
 
 void Pause::release() {
-    if (!on())
+    if (!on()) {
         return;
+    }
     sign_.Visible = false;
-    for (platform::Timer* timer : heldTimers_)
+    for (platform::Timer* timer : heldTimers_) {
         timer->Enabled = true;
-    for (platform::MediaPlayer* player : heldPlayers_)
+    }
+    for (platform::MediaPlayer* player : heldPlayers_) {
         player->Play();
+    }
     heldTimers_.clear();
     heldPlayers_.clear();
 }

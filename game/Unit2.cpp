@@ -144,11 +144,13 @@ void TForm2::FormKeyDown(int key) {
         break;
     case VK_RIGHT:
     case VK_LEFT:
-        if (Shape4.Visible || pause.on())
+        if (Shape4.Visible || pause.on()) {
             break;
+        }
         // A crash here is followed by the respawn, as after a collision.
-        if (road.steer(key, Shape3.Left, [this] { MediaPlayer2.Stop(); }))
+        if (road.steer(key, Shape3.Left, [this] { MediaPlayer2.Stop(); })) {
             Timer2.Enabled = true;
+        }
         break;
     default:
         break;
@@ -159,10 +161,11 @@ void TForm2::FormKeyDown(int key) {
 // while the clock runs on. Before the first game, and once it is won or its
 // time is up, neither runs and there is nothing to hold.
 void TForm2::PauseKeyDown() {
-    if (pause.on())
+    if (pause.on()) {
         pause.release();
-    else if (Timer1.Enabled || Timer2.Enabled)
+    } else if (Timer1.Enabled || Timer2.Enabled) {
         pause.hold();
+    }
 }
 
 void TForm2::SpeedButton1Click() {

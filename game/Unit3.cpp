@@ -60,10 +60,11 @@ void TForm3::gameOver() {
 // Only a game in play can be held: before the first and after a crash
 // nothing moves.
 void TForm3::PauseKeyDown() {
-    if (pause.on())
+    if (pause.on()) {
         pause.release();
-    else if (Timer1.Enabled)
+    } else if (Timer1.Enabled) {
         pause.hold();
+    }
 }
 
 void TForm3::FormCreate() {
@@ -72,8 +73,9 @@ void TForm3::FormCreate() {
 
 void TForm3::SpeedButton2Click() {
     pause.release();
-    if (Timer1.Enabled)
+    if (Timer1.Enabled) {
         gameOver();
+    }
     road.loadEnemyPicture();
     MediaPlayer1.Play();
     Label2.Caption = "0";
@@ -94,8 +96,9 @@ void TForm3::Timer1Timer() {
         Timer1.Enabled = true;
         Score += 1;
         Label2.Caption = std::to_string(Score);
-        if (record.offer(Score))
+        if (record.offer(Score)) {
             showRecord();
+        }
     }
     if (road.collides()) {
         crashSound();
@@ -108,10 +111,12 @@ void TForm3::Timer1Timer() {
 
 void TForm3::FormKeyDown(int key) {
     // Before the first game and after a crash the vehicle is hidden.
-    if (!Shape3.Visible || pause.on())
+    if (!Shape3.Visible || pause.on()) {
         return;
-    if (road.steer(key, Shape1.Left, [this] { crashSound(); }))
+    }
+    if (road.steer(key, Shape1.Left, [this] { crashSound(); })) {
         gameOver();
+    }
 }
 
 void TForm3::crashSound() {

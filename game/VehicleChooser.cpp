@@ -60,12 +60,13 @@ void VehicleChooser::select(int index) {
 }
 
 void VehicleChooser::SelectionPick() {
-    if (selected_ == 0)
+    if (selected_ == 0) {
         Shap2Click();
-    else if (selected_ == kCar)
+    } else if (selected_ == kCar) {
         Image1Click();
-    else
+    } else {
         Image2Click();
+    }
 }
 
 void VehicleChooser::Image1Click() {

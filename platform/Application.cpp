@@ -73,8 +73,9 @@ void Application::Start() {
     const Settings settings = loadSettings();
     zoom_ = settings.zoom;
     fullscreen_ = settings.fullscreen;
-    if (zoom_ != 1 || fullscreen_)
+    if (zoom_ != 1 || fullscreen_) {
         viewChanged();
+    }
     main->Show();
     started_ = true;
 }
@@ -89,8 +90,9 @@ void Application::setFullscreen(bool fullscreen) {
 
 void Application::setView(int zoom, bool fullscreen) {
     zoom = std::clamp(zoom, Settings::kMinZoom, Settings::kMaxZoom);
-    if (zoom == zoom_ && fullscreen == fullscreen_)
+    if (zoom == zoom_ && fullscreen == fullscreen_) {
         return;
+    }
     zoom_ = zoom;
     fullscreen_ = fullscreen;
     viewChanged();
@@ -101,23 +103,27 @@ void Application::setView(int zoom, bool fullscreen) {
 }
 
 void Application::viewKey(ViewKey key) {
-    if (key == ViewKey::Fullscreen)
+    if (key == ViewKey::Fullscreen) {
         setFullscreen(!fullscreen_);
+    }
     // Fullscreen takes the largest zoom that fits: a zoom key there would
     // change nothing the player sees.
-    else if (!fullscreen_)
+    else if (!fullscreen_) {
         setZoom(key == ViewKey::ZoomIn ? zoom_ + 1 : key == ViewKey::ZoomOut ? zoom_ - 1 : 1);
+    }
 }
 
 void Application::viewChanged() {
     // Owners first: a chooser in fullscreen takes its mode screen's zoom.
     for (const auto& form : forms_) {
-        if (!form->PopupParent)
+        if (!form->PopupParent) {
             form->rescaleView();
+        }
     }
     for (const auto& form : forms_) {
-        if (form->PopupParent)
+        if (form->PopupParent) {
             form->rescaleView();
+        }
     }
 }
 

@@ -41,8 +41,9 @@ QStringList registerFonts(const QString& folder, qreal pixelRatio) {
     const QStringList files = dir.entryList({"*.ttf", "*.otf"}, QDir::Files, QDir::Name);
     for (const QString& file : files) {
         const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
-        if (id < 0)
+        if (id < 0) {
             continue;
+        }
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         // A bitmap face is crisp only at its own pixel sizes: on a scaled
         // desktop its stand-in's outlines draw the text instead.
@@ -54,8 +55,9 @@ QStringList registerFonts(const QString& folder, qreal pixelRatio) {
             continue;
         }
         for (const QString& family : families) {
-            if (!registered.contains(family))
+            if (!registered.contains(family)) {
                 registered << family;
+            }
         }
     }
     return registered;
@@ -92,8 +94,9 @@ Background*& background() {
 // which exit() is about to destroy.
 void finishFonts() {
     Background* state = background();
-    if (state == nullptr || !state->thread.joinable())
+    if (state == nullptr || !state->thread.joinable()) {
         return;
+    }
     try {
         state->folder.set_value({QString(), 1.0});
     } catch (const std::future_error&) {
@@ -119,8 +122,9 @@ void installFontsSoon() {
             const auto [path, pixelRatio] = folder.get();
             // No folder: a start-up cut short, where Qt may be half made
             // or on its way out.
-            if (path.isEmpty())
+            if (path.isEmpty()) {
                 return;
+            }
             registerFonts(path, pixelRatio);
             // Each registration clears Qt's list of families; the first face
             // looked up would build it again on the program's thread.
@@ -134,8 +138,9 @@ void installFontsSoon() {
 }
 
 void installFontsSoon(const QString& folder) {
-    if (!background())
+    if (!background()) {
         return;
+    }
     background()->folder.set_value({folder, qApp->devicePixelRatio()});
     // From here the thread works in Qt's statics, made by now: an exit()
     // (Xlib's, when the X server goes away) waits for it before they go.
@@ -143,8 +148,9 @@ void installFontsSoon(const QString& folder) {
 }
 
 void awaitFonts() {
-    if (!background())
+    if (!background()) {
         return;
+    }
     // A start-up that failed before the folder was named still ends here.
     finishFonts();
     delete std::exchange(background(), nullptr);

@@ -77,8 +77,9 @@ void TForm::create() {
 }
 
 void TForm::rescaleView() {
-    if (view_)
+    if (view_) {
         view_->rescale();
+    }
 }
 
 void TForm::releaseView() {
@@ -127,11 +128,13 @@ void TForm::Close() {
 }
 
 void TForm::keyDown(int key, bool autoRepeat) {
-    if (key == 0)
+    if (key == 0) {
         return;
+    }
     if (auto it = KeyBindings.find(key); it != KeyBindings.end()) {
-        if (!autoRepeat)
+        if (!autoRepeat) {
             app_.dispatcher().dispatch(it->second);
+        }
         return;
     }
     if (OnKeyDown) {

@@ -76,26 +76,31 @@ void FormView::syncWindow() {
     if (fills) {
         window_->setMinimumSize(0, 0);
         window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        if (!(state & Qt::WindowFullScreen))
+        if (!(state & Qt::WindowFullScreen)) {
             window_->setWindowState(state | Qt::WindowFullScreen);
+        }
     } else {
-        if (state & Qt::WindowFullScreen)
+        if (state & Qt::WindowFullScreen) {
             window_->setWindowState(state & ~Qt::WindowFullScreen);
+        }
         const QSize client = window_->clientSize() * s;
-        if (form_.FixedSize)
+        if (form_.FixedSize) {
             window_->setFixedSize(client);
-        else
+        } else {
             window_->resize(client);
+        }
     }
     syncWidgets();
 }
 
 int FormView::scale() const {
     const Application& app = form_.app();
-    if (!app.fullscreen())
+    if (!app.fullscreen()) {
         return app.zoom();
-    if (form_.PopupParent)
+    }
+    if (form_.PopupParent) {
         return form_.PopupParent->view().scale();
+    }
     return fittingScale();
 }
 
@@ -106,8 +111,9 @@ bool FormView::fillsDisplay() const {
 int FormView::fittingScale() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize client = window_->clientSize();
-    if (!screen || client.isEmpty())
+    if (!screen || client.isEmpty()) {
         return 1;
+    }
     const QSize display = screen->geometry().size();
     return std::max(1,
                     std::min(display.width() / client.width(), display.height() / client.height()));
@@ -119,12 +125,14 @@ QSize FormView::outerSize(int scale) const {
 
 QPoint FormView::centred(int scale) const {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!screen) {
         return window_->pos();
+    }
     // On the primary monitor, which need not stand at the desktop's top left.
     const QRect monitor = screen->geometry();
     const QSize spare = monitor.size() - outerSize(scale);
-    return monitor.topLeft() + QPoint(std::max(0, spare.width() / 2), std::max(0, spare.height() / 2));
+    return monitor.topLeft() +
+           QPoint(std::max(0, spare.width() / 2), std::max(0, spare.height() / 2));
 }
 
 void FormView::present() {
@@ -141,10 +149,12 @@ void FormView::present() {
         }
         placedScale_ = scale();
         // A move would end fullscreen.
-        if (!fillsDisplay())
+        if (!fillsDisplay()) {
             window_->move(centred(placedScale_));
-        if (form_.app().fullscreen())
+        }
+        if (form_.app().fullscreen()) {
             windowedAt_ = centred(form_.app().zoom());
+        }
     }
     tieToParent();
     window_->show();
@@ -152,8 +162,9 @@ void FormView::present() {
 }
 
 void FormView::tieToParent() {
-    if (tied_ || !form_.PopupParent)
+    if (tied_ || !form_.PopupParent) {
         return;
+    }
     tied_ = true;
     // Native windows now, so that the tie is there when the chooser is mapped.
     window_->winId();
@@ -167,16 +178,19 @@ void FormView::rescale() {
     const QPoint was = window_->pos();
     syncWindow();
     window_->update();
-    if (!shownBefore_)
+    if (!shownBefore_) {
         return;
+    }
     const int now = scale();
     if (fillsDisplay()) {
-        if (!windowedAt_)
+        if (!windowedAt_) {
             windowedAt_ = was;
+        }
     } else if (form_.app().fullscreen()) {
         // A chooser over its mode screen, wherever it stood before.
-        if (!windowedAt_)
+        if (!windowedAt_) {
             windowedAt_ = was;
+        }
         window_->move(centred(now));
     } else if (windowedAt_) {
         window_->move(*windowedAt_);
@@ -218,14 +232,16 @@ void FormView::buildWidgets() {
 }
 
 void FormView::syncWidgets() {
-    for (const auto& [control, widget] : widgets_)
+    for (const auto& [control, widget] : widgets_) {
         syncWidget(*widget, *control, window_->toWindow(rectOf(*control)), window_->scale());
+    }
 }
 
 void FormView::controlChanged(const Control& control) {
     if (control.isWidget()) {
-        if (auto it = widgets_.find(&control); it != widgets_.end())
+        if (auto it = widgets_.find(&control); it != widgets_.end()) {
             syncWidget(*it->second, control, window_->toWindow(rectOf(control)), window_->scale());
+        }
         return;
     }
     if (!shownBefore_) {
@@ -233,10 +249,12 @@ void FormView::controlChanged(const Control& control) {
     }
     const QRect now = control.Visible ? rectOf(control) : QRect();
     auto it = painted_.try_emplace(&control, QRect()).first;
-    if (!it->second.isEmpty())
+    if (!it->second.isEmpty()) {
         window_->update(window_->toWindow(inkWithin(control, it->second)));
-    if (!now.isEmpty())
+    }
+    if (!now.isEmpty()) {
         window_->update(window_->toWindow(inkWithin(control, now)));
+    }
     it->second = now;
 }
 

@@ -50,8 +50,9 @@ public:
     using QPushButton::QPushButton;
 
     void setScale(int scale) {
-        if (std::exchange(scale_, scale) != scale)
+        if (std::exchange(scale_, scale) != scale) {
             update();
+        }
     }
 
 protected:
@@ -71,8 +72,9 @@ protected:
         {
             QPainter p(&face);
             style()->drawControl(QStyle::CE_PushButton, &option, &p, this);
-            if (hasFocus())
+            if (hasFocus()) {
                 paintFocusFrame(p, option.rect);
+            }
         }
         QPainter(this).drawImage(QRect(QPoint(), option.rect.size() * scale_), face);
     }
@@ -89,8 +91,9 @@ protected:
 private:
     void paintFocusFrame(QPainter& p, QRect face) const {
         const QRect frame = face.adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset);
-        if (frame.width() <= 2 * kFocusThickness || frame.height() <= 2 * kFocusThickness)
+        if (frame.width() <= 2 * kFocusThickness || frame.height() <= 2 * kFocusThickness) {
             return;
+        }
         const QColor ink = palette().color(QPalette::Highlight);
         p.fillRect(frame.left(), frame.top(), frame.width(), kFocusThickness, ink);
         p.fillRect(frame.left(), frame.bottom() - kFocusThickness + 1, frame.width(),

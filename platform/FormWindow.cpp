@@ -55,10 +55,12 @@ int virtualKey(int qtKey) {
 std::optional<ViewKey> viewKey(const QKeyEvent& e) {
     const Qt::KeyboardModifiers mods =
         e.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    if (e.key() == Qt::Key_F11 && mods == Qt::NoModifier)
+    if (e.key() == Qt::Key_F11 && mods == Qt::NoModifier) {
         return ViewKey::Fullscreen;
-    if (mods != Qt::ControlModifier)
+    }
+    if (mods != Qt::ControlModifier) {
         return std::nullopt;
+    }
     switch (e.key()) {
     case Qt::Key_Plus:
     case Qt::Key_Equal:
@@ -84,8 +86,9 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
 }
 
 void FormWindow::setScale(int scale, bool centred) {
-    if (scale == scale_ && centred == centred_)
+    if (scale == scale_ && centred == centred_) {
         return;
+    }
     scale_ = scale;
     centred_ = centred;
     unscaled_ = QImage();
@@ -97,8 +100,9 @@ QSize FormWindow::clientSize() const {
 }
 
 QPoint FormWindow::origin() const {
-    if (!centred_)
+    if (!centred_) {
         return QPoint();
+    }
     const QSize spare = size() - clientSize() * scale_;
     return QPoint(spare.width() / 2, spare.height() / 2);
 }
@@ -132,8 +136,9 @@ void FormWindow::paintEvent(QPaintEvent* event) {
     }
     const QRect area = toWindow(QRect(QPoint(), clientSize()));
     const QColor around = centred_ ? QColor(Qt::black) : toQColor(form_.Color, palette());
-    for (const QRect& r : event->region() - area)
+    for (const QRect& r : event->region() - area) {
         p.fillRect(r, around);
+    }
     // The client area at its own size, then each pixel as a block: what a
     // zoom 1 window shows, pixel for pixel, only bigger.
     const QRect wanted = event->rect() & area;
@@ -158,8 +163,9 @@ void FormWindow::paintEvent(QPaintEvent* event) {
 }
 
 void FormWindow::resizeEvent(QResizeEvent*) {
-    if (resized)
+    if (resized) {
         resized();
+    }
 }
 
 void FormWindow::mousePressEvent(QMouseEvent* e) {
@@ -168,8 +174,9 @@ void FormWindow::mousePressEvent(QMouseEvent* e) {
     }
     pressed_ = controlAt(toClient(e->position().toPoint()));
     pressedOnBackground_ = pressed_ == nullptr;
-    if (pressed_)
+    if (pressed_) {
         update(toWindow(rectOf(*pressed_)));
+    }
 }
 
 void FormWindow::mouseReleaseEvent(QMouseEvent* e) {
@@ -180,15 +187,18 @@ void FormWindow::mouseReleaseEvent(QMouseEvent* e) {
     Control* target = controlAt(at);
     Control* pressed = std::exchange(pressed_, nullptr);
     const bool onBackground = std::exchange(pressedOnBackground_, false);
-    if (pressed)
+    if (pressed) {
         update(toWindow(rectOf(*pressed)));
+    }
     Dispatcher& dispatcher = form_.app().dispatcher();
     if (pressed && target == pressed) {
-        if (pressed->OnClick)
+        if (pressed->OnClick) {
             dispatcher.dispatch(pressed->OnClick);
+        }
     } else if (onBackground && !target && onScreen(e->position().toPoint())) {
-        if (form_.OnClick)
+        if (form_.OnClick) {
             dispatcher.dispatch(form_.OnClick);
+        }
     }
 }
 
@@ -200,8 +210,9 @@ void FormWindow::mouseMoveEvent(QMouseEvent* e) {
 
 void FormWindow::keyPressEvent(QKeyEvent* e) {
     if (const auto key = viewKey(*e)) {
-        if (!e->isAutoRepeat())
+        if (!e->isAutoRepeat()) {
             form_.app().dispatcher().dispatch([&app = form_.app(), key] { app.viewKey(*key); });
+        }
         return;
     }
     form_.keyDown(virtualKey(e->key()), e->isAutoRepeat());
@@ -214,15 +225,17 @@ void FormWindow::closeEvent(QCloseEvent* e) {
 }
 
 bool FormWindow::onScreen(QPoint window) const {
-    if (scale_ == 1 && !centred_)
+    if (scale_ == 1 && !centred_) {
         return rect().contains(window);
+    }
     // Only the client area is drawn zoomed: the rest is no part of the screen.
     return QRect(QPoint(), clientSize()).contains(toClient(window));
 }
 
 Control* FormWindow::controlAt(QPoint p) const {
-    if ((scale_ != 1 || centred_) && !QRect(QPoint(), clientSize()).contains(p))
+    if ((scale_ != 1 || centred_) && !QRect(QPoint(), clientSize()).contains(p)) {
         return nullptr;
+    }
     const auto& all = form_.components();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         auto* control = dynamic_cast<Control*>(*it);

@@ -28,11 +28,13 @@ constexpr auto kLockRetry = std::chrono::milliseconds(5);
 
 // A relative path in the variable is to be ignored, as the XDG rules say.
 fs::path fromEnvironment(const char* variable, const char* underHome) {
-    if (const char* value = std::getenv(variable); value && value[0] == '/')
+    if (const char* value = std::getenv(variable); value && value[0] == '/') {
         return value;
+    }
     const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/')
+    if (!home || home[0] != '/') {
         return {};
+    }
     return fs::path(home) / underHome;
 }
 
@@ -40,8 +42,9 @@ class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
             ::close(fd_);
+        }
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -57,10 +60,12 @@ private:
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
-        if (n <= 0)
+        }
+        if (n <= 0) {
             return false;
+        }
         bytes.remove_prefix(std::size_t(n));
     }
     return true;
@@ -69,8 +74,9 @@ bool writeAll(int fd, std::string_view bytes) {
 bool lockWithin(int fd) {
     const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp)
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp) {
             return false;
+        }
         std::this_thread::sleep_for(kLockRetry);
     }
     return true;
@@ -87,27 +93,33 @@ fs::path keptFolder(XdgFolder folder) {
 
 std::optional<std::string> readSmallFile(const fs::path& file, std::size_t limit) {
     Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid())
+    if (!fd.valid()) {
         return std::nullopt;
+    }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        std::size_t(info.st_size) > limit)
+        std::size_t(info.st_size) > limit) {
         return std::nullopt;
+    }
     // One byte more than allowed shows a file that grew meanwhile.
     std::string bytes(limit + 1, '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
-        if (n < 0)
+        }
+        if (n < 0) {
             return std::nullopt;
-        if (n == 0)
+        }
+        if (n == 0) {
             break;
+        }
         got += std::size_t(n);
     }
-    if (got > limit)
+    if (got > limit) {
         return std::nullopt;
+    }
     bytes.resize(got);
     return bytes;
 }
@@ -118,25 +130,28 @@ bool writeAtomically(const fs::path& file, std::string_view bytes,
     const fs::path temporary = fs::path(file).concat(kTemporarySuffix);
     {
         // What a writer killed before its rename left is overwritten.
-        Descriptor fd(::open(temporary.c_str(),
-                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-        if (!fd.valid())
+        Descriptor fd(
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+        if (!fd.valid()) {
             return false;
+        }
         if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) {
             ::unlink(temporary.c_str());
             return false;
         }
     }
-    if (beforeRename)
+    if (beforeRename) {
         beforeRename();
+    }
     if (::rename(temporary.c_str(), file.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
     // The rename itself lasts once the folder is on the disk.
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
+    if (dir.valid()) {
         ::fsync(dir.get());
+    }
     return true;
 }
 
@@ -150,25 +165,29 @@ fs::path KeptFile::path() const {
 
 std::optional<std::string> KeptFile::read() const {
     const fs::path file = path();
-    if (file.empty())
+    if (file.empty()) {
         return std::nullopt;
+    }
     return readSmallFile(file, limit_);
 }
 
 bool KeptFile::update(const Change& change) const {
     const fs::path file = path();
-    if (file.empty())
+    if (file.empty()) {
         return false;
+    }
     std::error_code ignored;
     fs::create_directories(file.parent_path(), ignored);
     const fs::path lockFile = fs::path(file).concat(kLockSuffix);
     Descriptor lock(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (!lock.valid() || !lockWithin(lock.get()))
+    if (!lock.valid() || !lockWithin(lock.get())) {
         return false;
+    }
     // Closing the descriptor lets the lock go.
     const std::optional<std::string> now = change(readSmallFile(file, limit_));
-    if (!now)
+    if (!now) {
         return true;
+    }
     return writeAtomically(file, *now, beforeRename);
 }
 

@@ -28,8 +28,9 @@ bool run(const Job& job) {
         written = job.file.update(job.change);
     } catch (...) {
     }
-    if (job.done)
+    if (job.done) {
         job.done(written);
+    }
     return written;
 }
 
@@ -52,8 +53,9 @@ struct KeptWriter::State {
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [this] { return stopping || !waiting.empty(); });
-            if (stopping)
+            if (stopping) {
                 return;
+            }
             {
                 const Job job = std::move(waiting.front());
                 waiting.pop_front();
@@ -63,8 +65,9 @@ struct KeptWriter::State {
             }
             lock.lock();
             busy = false;
-            if (waiting.empty())
+            if (waiting.empty()) {
                 idle.notify_all();
+            }
         }
     }
 };
@@ -78,8 +81,9 @@ KeptWriter::~KeptWriter() {
         state_->waiting.clear();
     }
     state_->wake.notify_one();
-    if (state_->thread.joinable())
+    if (state_->thread.joinable()) {
         state_->thread.join();
+    }
 }
 
 void KeptWriter::post(KeptFile file, KeptFile::Change change, Done done) {
@@ -96,10 +100,12 @@ void KeptWriter::post(KeptFile file, KeptFile::Change change, Done done) {
                 break;
             }
         }
-        if (!replaced)
+        if (!replaced) {
             waiting.push_back(std::move(job));
-        if (!state_->thread.joinable())
+        }
+        if (!state_->thread.joinable()) {
             state_->thread = std::thread([state = state_.get()] { state->loop(); });
+        }
     }
     state_->wake.notify_one();
 }
@@ -117,12 +123,14 @@ bool KeptWriter::flush() {
 
 bool keepFile(KeptFile file, KeptFile::Change change, KeptWriter::Done done) {
     if (file.path().empty()) {
-        if (done)
+        if (done) {
             done(false);
+        }
         return false;
     }
-    if (!inBackground)
+    if (!inBackground) {
         return run({{}, std::move(file), std::move(change), std::move(done)});
+    }
     keptWriter().post(std::move(file), std::move(change), std::move(done));
     return true;
 }

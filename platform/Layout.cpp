@@ -232,9 +232,9 @@ bool applyProperty(Component& c, const std::string& key, const QJsonValue& v, co
 // Key names a layout may bind, as the keyboard labels them.
 int keyCode(const std::string& name) {
     static const std::map<std::string, int> named = {
-        {"Enter", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Space", VK_SPACE}, {"Left", VK_LEFT},
-        {"Right", VK_RIGHT},  {"Up", VK_UP},         {"Down", VK_DOWN},   {"F2", VK_F2},
-        {"Pause", VK_PAUSE},
+        {"Enter", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Space", VK_SPACE},
+        {"Left", VK_LEFT},    {"Right", VK_RIGHT},   {"Up", VK_UP},
+        {"Down", VK_DOWN},    {"F2", VK_F2},         {"Pause", VK_PAUSE},
     };
     if (auto it = named.find(name); it != named.end()) {
         return it->second;
@@ -264,8 +264,9 @@ void bindKeys(TForm& f, const QJsonValue& v, const Context& x) {
 // A screen made before this one, named by its unit ("Unit2").
 TForm* screenOfUnit(const TForm& f, const std::string& unit, const Context& x) {
     for (const auto& other : f.app().forms()) {
-        if (other.get() != &f && std::filesystem::path(other->layoutName()).stem() == unit)
+        if (other.get() != &f && std::filesystem::path(other->layoutName()).stem() == unit) {
             return other.get();
+        }
     }
     x.fail("no screen of unit " + unit + " made before this one");
 }

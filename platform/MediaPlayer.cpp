@@ -27,24 +27,28 @@ void MediaPlayer::Close() {
 }
 
 void MediaPlayer::Play() {
-    if (!voice_ || voice_->playing())
+    if (!voice_ || voice_->playing()) {
         return;
+    }
     if (voice_->atEnd()) {
-        if (!AutoRewind)
+        if (!AutoRewind) {
             return;
+        }
         voice_->seek(0);
     }
     voice_->play();
 }
 
 void MediaPlayer::Stop() {
-    if (voice_)
+    if (voice_) {
         voice_->stop();
+    }
 }
 
 void MediaPlayer::Rewind() {
-    if (!voice_)
+    if (!voice_) {
         return;
+    }
     voice_->stop();
     voice_->seek(0);
 }

@@ -25,17 +25,20 @@ int Picture::Height() const {
 void Picture::LoadFromFile(const std::string& path) {
     const std::string full = owner_.Owner().app().dataPath(path);
     std::ifstream in(full, std::ios::binary);
-    if (!in)
+    if (!in) {
         throw FileOpenError(full);
+    }
     in.seekg(0, std::ios::end);
     const auto size = static_cast<std::uintmax_t>(std::max<std::streamoff>(in.tellg(), 0));
-    if (!in || size > std::uintmax_t(limits::kMaxPictureFileBytes))
+    if (!in || size > std::uintmax_t(limits::kMaxPictureFileBytes)) {
         throw InvalidGraphic();
+    }
     in.seekg(0);
     std::vector<std::uint8_t> bytes(size);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (!in)
+    if (!in) {
         throw FileOpenError(full);
+    }
     take(Bitmap::decode(bytes));
 }
 

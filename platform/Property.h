@@ -20,16 +20,18 @@ public:
 
     operator const T&() const { return get(); }
     const T& get() const {
-        if (later_)
+        if (later_) {
             value_ = std::exchange(later_, {})();
+        }
         return value_;
     }
 
     Property& operator=(T value) {
         T old = get();
         value_ = std::move(value);
-        if (onAssign_)
+        if (onAssign_) {
             onAssign_(old);
+        }
         return *this;
     }
     Property& operator=(const Property& other) { return *this = T(other.get()); }

@@ -11,8 +11,9 @@ RealClock::RealClock() {
 }
 
 RealClock::~RealClock() {
-    for (auto& [id, timer] : timers_)
+    for (auto& [id, timer] : timers_) {
         delete timer;
+    }
 }
 
 std::int64_t RealClock::now() const {
@@ -32,8 +33,9 @@ TimerId RealClock::start(int periodMs, std::function<void()> fire) {
 
 void RealClock::stop(TimerId id) {
     auto it = timers_.find(id);
-    if (it == timers_.end())
+    if (it == timers_.end()) {
         return;
+    }
     // A timer may be stopped from inside its own tick: delete it afterwards.
     it->second->stop();
     it->second->deleteLater();

@@ -17,8 +17,9 @@ std::optional<int> number(std::string_view text, int least, int most) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least ||
-        value > most)
+        value > most) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -28,24 +29,29 @@ std::optional<Settings> parseSettings(std::string_view text) {
     std::map<std::string_view, std::string_view> values;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             return std::nullopt; // cut short
+        }
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(end + 1);
         const std::size_t space = line.find(' ');
-        if (space == std::string_view::npos)
+        if (space == std::string_view::npos) {
             return std::nullopt;
-        if (!values.emplace(line.substr(0, space), line.substr(space + 1)).second)
+        }
+        if (!values.emplace(line.substr(0, space), line.substr(space + 1)).second) {
             return std::nullopt;
+        }
     }
-    if (values.size() != 4)
+    if (values.size() != 4) {
         return std::nullopt;
+    }
     const auto zoom = number(values["zoom"], Settings::kMinZoom, Settings::kMaxZoom);
     const auto fullscreen = number(values["fullscreen"], 0, 1);
     const auto volume = number(values["volume"], 0, Settings::kMaxVolume);
     const auto mute = number(values["mute"], 0, 1);
-    if (!zoom || !fullscreen || !volume || !mute)
+    if (!zoom || !fullscreen || !volume || !mute) {
         return std::nullopt;
+    }
     return Settings{*zoom, *fullscreen == 1, *volume, *mute == 1};
 }
 

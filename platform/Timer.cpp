@@ -10,16 +10,19 @@ namespace platform {
 
 Timer::Timer(TForm& owner, std::string name) : Component(owner, std::move(name)) {
     Enabled.setHook([this](const bool& was) {
-        if (was == Enabled)
+        if (was == Enabled) {
             return;
-        if (Enabled)
+        }
+        if (Enabled) {
             restart();
-        else
+        } else {
             halt();
+        }
     });
     Interval.setHook([this](const int& was) {
-        if (was != Interval && Enabled)
+        if (was != Interval && Enabled) {
             restart();
+        }
     });
 }
 
@@ -33,12 +36,14 @@ int Timer::effectivePeriod() const {
 
 void Timer::restart() {
     halt();
-    if (Interval <= 0)
+    if (Interval <= 0) {
         return;
+    }
     Application& app = Owner().app();
     running_ = app.clock().start(effectivePeriod(), [this, &dispatcher = app.dispatcher()] {
-        if (OnTimer)
+        if (OnTimer) {
             dispatcher.dispatch(OnTimer, true);
+        }
     });
 }
 

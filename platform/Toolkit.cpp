@@ -20,20 +20,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
 WindowSystem chooseWindowSystem(const std::string& requested, bool xAnswers, bool waylandAnswers) {
     if (requested.empty()) {
-        if (xAnswers)
+        if (xAnswers) {
             return WindowSystem::X11;
+        }
         return waylandAnswers ? WindowSystem::Wayland : WindowSystem::None;
     }
     // The toolkit aborts on a named window system it can't reach.
-    if ((requested == "xcb" && !xAnswers) || (requested == "wayland" && !waylandAnswers))
+    if ((requested == "xcb" && !xAnswers) || (requested == "wayland" && !waylandAnswers)) {
         return WindowSystem::None;
+    }
     return WindowSystem::AsRequested;
 }
 
@@ -52,8 +54,9 @@ const char* toolkitSetting(int argc, char** argv, std::string_view option, const
 }
 
 bool xServerAnswers(const char* display) {
-    if (!display || !*display)
+    if (!display || !*display) {
         return false;
+    }
     xcb_connection_t* connection = xcb_connect(display, nullptr);
     const bool answers = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
@@ -66,18 +69,21 @@ bool waylandAnswers() {
     std::string path = name && *name ? name : "wayland-0";
     if (path.front() != '/') {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (!runtime || !*runtime)
+        if (!runtime || !*runtime) {
             return false;
+        }
         path = std::string(runtime) + "/" + path;
     }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
+    if (path.size() >= sizeof address.sun_path) {
         return false;
+    }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    if (fd < 0) {
         return false;
+    }
     const bool answers =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
@@ -113,8 +119,9 @@ QtMessageHandler toolkitMessages = nullptr;
 // abort(): like no display at all, that ends the program with status 1.
 void noDisplayIsNoCrash(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     toolkitMessages(type, context, text);
-    if (type == QtFatalMsg)
+    if (type == QtFatalMsg) {
         std::exit(1);
+    }
 }
 
 // Watches the program's events until the first window paints.
@@ -184,8 +191,9 @@ void Toolkit::afterFirstFrame(std::function<void()> then) {
 
 std::string Toolkit::dataDir() const {
     const QDir beside(QCoreApplication::applicationDirPath());
-    if (beside.exists(QStringLiteral("sounds")))
+    if (beside.exists(QStringLiteral("sounds"))) {
         return beside.path().toStdString();
+    }
     return QDir::cleanPath(beside.filePath(QStringLiteral(ZVORTAN_INSTALLED_DATA))).toStdString();
 }
 

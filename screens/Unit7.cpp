@@ -27,10 +27,11 @@ void TForm7::FormShow() {
 }
 
 void TForm7::Timer1Timer() {
-    if (Label1.Left < kBannerGoneLeft)
+    if (Label1.Left < kBannerGoneLeft) {
         Label1.Left = kBannerStartLeft;
-    else
+    } else {
         Label1.Left -= kBannerStep;
+    }
 }
 
 void TForm7::Button1Click() {

@@ -34,8 +34,9 @@ protected:
     void chooseCar() { click(Form6->Image1); }
     void newGame() { click(arcade.SpeedButton2); }
     void keys(int vk, int times) {
-        for (int i = 0; i < times; ++i)
+        for (int i = 0; i < times; ++i) {
             key(arcade, vk);
+        }
     }
     // Ticks until the oncoming car has been replaced, checking each fall.
     void driveToTheNextPass() {
@@ -74,8 +75,9 @@ TEST_F(Arcade, aWholeGameScoresEachPassSpeedsUpAndEndsAtTheFirstCrash) {
     // The twelfth car comes down onto the player and falls 18 pixels a tick.
     traffic(kOntoThePlayer);
     driveToTheNextPass();
-    for (int guard = 0; guard < 100 && arcade.Timer1.Enabled; ++guard)
+    for (int guard = 0; guard < 100 && arcade.Timer1.Enabled; ++guard) {
         advance(kTick);
+    }
     EXPECT_EQ(arcade.Label3.Caption, "БАХ!!!");
     EXPECT_TRUE(arcade.Shape4.Visible);
     EXPECT_EQ(arcade.Shape4.Left, 152 - 24);
@@ -195,8 +197,9 @@ TEST_F(Arcade, aGameLeftForTheMenuRunsOnUntilItsCrashIsHeardThere) {
     EXPECT_FALSE(arcade.MediaPlayer1.Playing());
     EXPECT_TRUE(arcade.Timer1.Enabled);
 
-    for (int guard = 0; guard < 500 && arcade.Timer1.Enabled; ++guard)
+    for (int guard = 0; guard < 500 && arcade.Timer1.Enabled; ++guard) {
         advance(kTick);
+    }
     EXPECT_EQ(arcade.Label3.Caption, "БАХ!!!");
     EXPECT_TRUE(arcade.Mediaplayer2.Playing());
     EXPECT_GE(Unit3::Score, 1);
@@ -226,8 +229,9 @@ TEST_F(ArcadeWithBrokenFiles, aMissingEnemyPictureIsReportedOnceAndTheCarWaitsBe
     program.click(arcade.SpeedButton2);
 
     draw = 1; // car2.bmp from now on
-    for (int guard = 0; guard < 200 && arcade.Shape5.Top <= 344; ++guard)
+    for (int guard = 0; guard < 200 && arcade.Shape5.Top <= 344; ++guard) {
         program.advance(kTick);
+    }
     const int below = arcade.Shape5.Top;
     program.advance(kTick * 10);
 

@@ -171,10 +171,11 @@ TEST_F(ChooserWithBrokenFiles, anUnreadableVehicleIsReportedEachClickAndChangesN
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        if (c.missing)
+        if (c.missing) {
             data.remove(c.file);
-        else
+        } else {
             data.write(c.file, "BM this is no bitmap");
+        }
         Program program(data.path());
         ASSERT_TRUE(program.started());
         TForm3& arcade = *Form3;

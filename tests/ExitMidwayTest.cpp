@@ -32,8 +32,9 @@ constexpr char kChild[] = "ExitMidway.child";
 // after the given number of microseconds.
 TEST(ExitMidway, child) {
     const char* delay = std::getenv(kDelayVariable);
-    if (delay == nullptr)
+    if (delay == nullptr) {
         GTEST_SKIP() << "run by exitAtAnyMomentOfStartUpEndsTheProgramCleanly";
+    }
     platform::installFontsSoon();
     platform::installFontsSoon(ZVORTAN_FONTS_DIR);
     ManualClock clock;
@@ -60,8 +61,9 @@ TEST(ExitMidway, exitAtAnyMomentOfStartUpEndsTheProgramCleanly) {
             std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
         std::vector<char*> env;
         for (char** e = environ; *e != nullptr; ++e) {
-            if (std::string_view(*e).starts_with("ASAN_OPTIONS="))
+            if (std::string_view(*e).starts_with("ASAN_OPTIONS=")) {
                 continue;
+            }
             env.push_back(*e);
         }
         env.push_back(const_cast<char*>(variable.c_str()));

@@ -58,8 +58,9 @@ QFont layoutFont(const Use& use) {
 
 QStringList standInsFor(const std::string& face) {
     for (const FontStandIn& standIn : fontStandIns()) {
-        if (standIn.face == QString::fromStdString(face))
+        if (standIn.face == QString::fromStdString(face)) {
             return standIn.families;
+        }
     }
     return {};
 }
@@ -85,8 +86,9 @@ void expectDrawnIn(const QFont& font, const QString& text, const QStringList& fa
         EXPECT_TRUE(std::any_of(families.begin(), families.end(),
                                 [&](const QString& f) { return sameFamily(f, family); }))
             << "drawn in " << family.toStdString();
-        for (quint32 glyph : run.glyphIndexes())
+        for (quint32 glyph : run.glyphIndexes()) {
             EXPECT_NE(glyph, 0u) << "missing glyph in " << family.toStdString();
+        }
     }
 }
 
@@ -101,13 +103,15 @@ TEST(Fonts, theBuildShipsEveryStandInFamily) {
     const QDir dir(fontsDir());
     for (const QString& file : dir.entryList({"*.ttf", "*.otf"}, QDir::Files)) {
         const QRawFont font(dir.filePath(file), 12);
-        if (font.isValid())
+        if (font.isValid()) {
             shipped << font.familyName();
+        }
     }
     for (const FontStandIn& standIn : fontStandIns()) {
-        for (const QString& family : standIn.families)
+        for (const QString& family : standIn.families) {
             EXPECT_TRUE(shipped.contains(family, Qt::CaseInsensitive))
                 << family.toStdString() << " for " << standIn.face.toStdString();
+        }
     }
 }
 
@@ -170,8 +174,9 @@ TEST(Fonts, fontsInstalledInTheBackgroundAreThereOnceWaitedFor) {
     ASSERT_TRUE(QFile::copy(QDir(fontsDir()).filePath("ms_sans_serif.ttf"),
                             QDir(folder.path()).filePath("ms_sans_serif.ttf")));
     int next = 0;
-    while (!QFontDatabase::applicationFontFamilies(next).isEmpty())
+    while (!QFontDatabase::applicationFontFamilies(next).isEmpty()) {
         ++next;
+    }
     installFontsSoon();
     installFontsSoon(folder.path());
     awaitFonts();

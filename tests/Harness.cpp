@@ -32,8 +32,9 @@ QtMessageHandler toolkitDefault = nullptr;
 
 // The headless platform can't raise windows and says so every time.
 void quietHeadless(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains(QLatin1String("does not support raise")))
+    if (message.contains(QLatin1String("does not support raise"))) {
         return;
+    }
     toolkitDefault(type, context, message);
 }
 
@@ -62,8 +63,9 @@ DataFolder::DataFolder() {
     static std::mt19937_64 names(std::random_device{}());
     path_ = (fs::temp_directory_path() / ("zvortan-data-" + std::to_string(names()))).string();
     fs::create_directories(path_);
-    for (const char* folder : {"graphics", "sounds"})
+    for (const char* folder : {"graphics", "sounds"}) {
         fs::copy(sourceDir() + "/" + folder, path_ + "/" + folder, fs::copy_options::recursive);
+    }
 }
 
 DataFolder::~DataFolder() {
@@ -112,13 +114,15 @@ int Program::loop(const std::function<void()>& firstEvent) {
 }
 
 void Program::click(platform::Control& control) {
-    if (control.OnClick)
+    if (control.OnClick) {
         app->dispatcher().dispatch(control.OnClick);
+    }
 }
 
 void Program::clickBackground(platform::TForm& form) {
-    if (form.OnClick)
+    if (form.OnClick) {
         app->dispatcher().dispatch(form.OnClick);
+    }
 }
 
 void Program::key(platform::TForm& form, int virtualKey, bool autoRepeat) {
@@ -128,8 +132,9 @@ void Program::key(platform::TForm& form, int virtualKey, bool autoRepeat) {
 std::vector<std::string> Program::visibleScreens() const {
     std::vector<std::string> shown;
     for (const auto& form : app->forms()) {
-        if (form->Visible)
+        if (form->Visible) {
             shown.push_back(form->Caption);
+        }
     }
     return shown;
 }

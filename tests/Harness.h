@@ -52,8 +52,9 @@ public:
     };
     void showError(const std::string& title, const std::string& text) override {
         errors.push_back({title, text});
-        if (whileShown)
+        if (whileShown) {
             whileShown();
+        }
     }
     void showFatal(const std::string& title, const std::string& text) override {
         fatals.push_back({title, text});

@@ -64,8 +64,9 @@ TEST_F(HelpAbout, theHelpTextIsShownExactlyTrailingBlanksIncluded) {
     };
     EXPECT_EQ(Form9->Memo1.Lines, expected);
     std::string joined;
-    for (const auto& line : expected)
+    for (const auto& line : expected) {
         joined += (&line == &expected.front() ? "" : "\n") + line;
+    }
     EXPECT_EQ(shownText(Form9->Memo1), joined);
 }
 

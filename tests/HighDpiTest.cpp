@@ -25,8 +25,9 @@ constexpr int kScale = 2;
 class HighDpi : public ProgramTest {
 protected:
     void SetUp() override {
-        if (qApp->devicePixelRatio() != kScale)
+        if (qApp->devicePixelRatio() != kScale) {
             GTEST_SKIP() << "needs QT_SCALE_FACTOR=2";
+        }
         ProgramTest::SetUp();
     }
 };

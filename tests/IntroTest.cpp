@@ -27,10 +27,12 @@ protected:
 
     // Which intro sound is playing: 1, 2, 3, or 0 for none.
     int playing() const {
-        if (intro.MediaPlayer1.Playing())
+        if (intro.MediaPlayer1.Playing()) {
             return 1;
-        if (intro.MediaPlayer2.Playing())
+        }
+        if (intro.MediaPlayer2.Playing()) {
             return 2;
+        }
         return intro.MediaPlayer3.Playing() ? 3 : 0;
     }
     void toTheFirstFastTick() { advance(kNameShown + kPresentsShown); }
@@ -183,8 +185,9 @@ int pixelsOf(const QImage& frame, const Label& label, QColor colour) {
     int count = 0;
     const QRect area = QRect(label.Left, label.Top, label.Width, label.Height) & frame.rect();
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x)
+        for (int x = area.left(); x <= area.right(); ++x) {
             count += frame.pixelColor(x, y) == colour ? 1 : 0;
+        }
     }
     return count;
 }

@@ -69,8 +69,9 @@ public:
         setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     }
     ~XdgFolders() {
-        for (const auto& [name, value] : saved_)
+        for (const auto& [name, value] : saved_) {
             setenv(name.c_str(), value.c_str(), 1);
+        }
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
@@ -86,8 +87,9 @@ private:
 void newArcadeGameTo(Program& p, int score) {
     p.app->random().setSource([](int n) { return n == 6 ? 0 : 115; });
     p.key(*Form3, VK_RETURN);
-    for (int guard = 0; guard < 2000 && Unit3::Score < score; ++guard)
+    for (int guard = 0; guard < 2000 && Unit3::Score < score; ++guard) {
         p.advance(40);
+    }
 }
 
 // A game that scores `passes` and ends with a car coming down on the player.
@@ -95,8 +97,9 @@ void playArcade(Program& p, int passes) {
     // The car placed at the last pass is the one that comes down on the player.
     newArcadeGameTo(p, passes - 1);
     p.app->random().setSource([](int n) { return n == 6 ? 0 : 59; });
-    for (int guard = 0; guard < 2000 && Form3->Timer1.Enabled; ++guard)
+    for (int guard = 0; guard < 2000 && Form3->Timer1.Enabled; ++guard) {
         p.advance(40);
+    }
     ASSERT_EQ(Unit3::Score, passes);
     ASSERT_TRUE(Form3->Shape4.Visible);
 }
@@ -247,8 +250,9 @@ TEST_F(Record, aWriterKilledBeforeItsRenameLeavesTheOldRecordWhole) {
     next.offer(30);
     next.keep();
     EXPECT_EQ(contents(folders.record()), "30\n");
-    for (const auto& entry : fs::directory_iterator(folders.record().parent_path()))
+    for (const auto& entry : fs::directory_iterator(folders.record().parent_path())) {
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
 }
 
 // Killed anywhere at all while it writes record after record: whatever is
@@ -266,21 +270,24 @@ TEST_F(Record, aWriterKilledAtAnyMomentLeavesAWholeRecord) {
                 mine.offer(run * 1000000 + score);
                 mine.keep();
                 const char done = 1;
-                if (write(ready[1], &done, 1) != 1)
+                if (write(ready[1], &done, 1) != 1) {
                     _exit(1);
+                }
             }
         }
         close(ready[1]);
         // Let it finish some writes, then kill it wherever it is.
         const int finished = 1 + int(random() % 20);
         char done = 0;
-        for (int n = 0; n < finished; ++n)
+        for (int n = 0; n < finished; ++n) {
             ASSERT_EQ(read(ready[0], &done, 1), 1);
+        }
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         close(ready[0]);
         const auto stored = game::parseRecord(contents(folders.record()));
-        ASSERT_TRUE(stored.has_value()) << "run " << run << ": \"" << contents(folders.record()) << "\"";
+        ASSERT_TRUE(stored.has_value())
+            << "run " << run << ": \"" << contents(folders.record()) << "\"";
         EXPECT_GE(*stored, run * 1000000 + finished);
     }
 }
@@ -383,14 +390,16 @@ public:
     explicit OtherCopyHolding(const fs::path& file) {
         fs::create_directories(file.parent_path());
         int held[2], letGo[2];
-        if (pipe(held) != 0 || pipe(letGo) != 0)
+        if (pipe(held) != 0 || pipe(letGo) != 0) {
             ADD_FAILURE() << "no pipe";
+        }
         pid_ = fork();
         if (pid_ == 0) {
             const int lock = open(fs::path(file).concat(".lock").c_str(), O_RDWR | O_CREAT, 0644);
             char byte = 1;
-            if (lock < 0 || flock(lock, LOCK_EX) != 0 || write(held[1], &byte, 1) != 1)
+            if (lock < 0 || flock(lock, LOCK_EX) != 0 || write(held[1], &byte, 1) != 1) {
                 _exit(1);
+            }
             _exit(read(letGo[0], &byte, 1) == 1 ? 0 : 1);
         }
         close(held[1]);
@@ -402,8 +411,9 @@ public:
     }
     ~OtherCopyHolding() { letGo(); }
     void letGo() {
-        if (letGo_ < 0)
+        if (letGo_ < 0) {
             return;
+        }
         const char byte = 1;
         EXPECT_EQ(write(letGo_, &byte, 1), 1);
         close(letGo_);

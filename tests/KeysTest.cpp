@@ -16,8 +16,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QTest>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
@@ -70,69 +70,141 @@ void toMenu(Program& p) {
 }
 
 const KeyCase kCases[] = {
-    {"introEnter", [](Program&) {}, []() -> TForm& { return *Form4; }, {VK_RETURN},
+    {"introEnter",
+     [](Program&) {},
+     []() -> TForm& { return *Form4; },
+     {VK_RETURN},
      [](Program& p) {
          showsOnlyTheMenu(p);
          EXPECT_FALSE(Form4->Timer1.Enabled);
      }},
-    {"introSpace", [](Program&) {}, []() -> TForm& { return *Form4; }, {VK_SPACE}, showsOnlyTheMenu},
-    {"introEscape", [](Program&) {}, []() -> TForm& { return *Form4; }, {VK_ESCAPE},
+    {"introSpace",
+     [](Program&) {},
+     []() -> TForm& { return *Form4; },
+     {VK_SPACE},
      showsOnlyTheMenu},
-    {"raceEnter", [](Program& p) { toMenu(p); raceShown(p); }, []() -> TForm& { return *Form2; },
+    {"introEscape",
+     [](Program&) {},
+     []() -> TForm& { return *Form4; },
+     {VK_ESCAPE},
+     showsOnlyTheMenu},
+    {"raceEnter",
+     [](Program& p) {
+         toMenu(p);
+         raceShown(p);
+     },
+     []() -> TForm& { return *Form2; },
      {VK_RETURN},
      [](Program&) {
          aGameStarted(*Form2, Form2->Label3, Form2->Timer1);
          EXPECT_TRUE(Form2->Timer3.Enabled);
      }},
-    {"raceF2", [](Program& p) { toMenu(p); raceShown(p); }, []() -> TForm& { return *Form2; },
-     {VK_F2}, [](Program&) { aGameStarted(*Form2, Form2->Label3, Form2->Timer1); }},
+    {"raceF2",
+     [](Program& p) {
+         toMenu(p);
+         raceShown(p);
+     },
+     []() -> TForm& { return *Form2; },
+     {VK_F2},
+     [](Program&) { aGameStarted(*Form2, Form2->Label3, Form2->Timer1); }},
     {"raceEscape",
      [](Program& p) {
-         toMenu(p); raceShown(p);
+         toMenu(p);
+         raceShown(p);
          p.click(Form2->SpeedButton2);
      },
-     []() -> TForm& { return *Form2; }, {VK_ESCAPE},
+     []() -> TForm& { return *Form2; },
+     {VK_ESCAPE},
      [](Program& p) {
          showsOnlyTheMenu(p);
          EXPECT_FALSE(Form2->MediaPlayer1.Playing());
          // A game left through "Main menu" goes on behind it.
          EXPECT_TRUE(Form2->Timer1.Enabled);
      }},
-    {"arcadeEnter", [](Program& p) { toMenu(p); arcadeShown(p); }, []() -> TForm& { return *Form3; },
-     {VK_RETURN}, [](Program&) { aGameStarted(*Form3, Form3->Label3, Form3->Timer1); }},
-    {"arcadeF2", [](Program& p) { toMenu(p); arcadeShown(p); }, []() -> TForm& { return *Form3; },
-     {VK_F2}, [](Program&) { aGameStarted(*Form3, Form3->Label3, Form3->Timer1); }},
+    {"arcadeEnter",
+     [](Program& p) {
+         toMenu(p);
+         arcadeShown(p);
+     },
+     []() -> TForm& { return *Form3; },
+     {VK_RETURN},
+     [](Program&) { aGameStarted(*Form3, Form3->Label3, Form3->Timer1); }},
+    {"arcadeF2",
+     [](Program& p) {
+         toMenu(p);
+         arcadeShown(p);
+     },
+     []() -> TForm& { return *Form3; },
+     {VK_F2},
+     [](Program&) { aGameStarted(*Form3, Form3->Label3, Form3->Timer1); }},
     {"arcadeEscape",
      [](Program& p) {
-         toMenu(p); arcadeShown(p);
+         toMenu(p);
+         arcadeShown(p);
          p.click(Form3->SpeedButton2);
      },
-     []() -> TForm& { return *Form3; }, {VK_ESCAPE},
+     []() -> TForm& { return *Form3; },
+     {VK_ESCAPE},
      [](Program& p) {
          showsOnlyTheMenu(p);
          EXPECT_FALSE(Form3->MediaPlayer1.Playing());
          EXPECT_TRUE(Form3->Timer1.Enabled);
      }},
-    {"helpEscape", [](Program& p) { toMenu(p); p.click(Fmain->Button4); },
-     []() -> TForm& { return *Form9; }, {VK_ESCAPE}, showsOnlyTheMenu},
-    {"aboutEscape", [](Program& p) { toMenu(p); p.click(Fmain->Button5); },
-     []() -> TForm& { return *Form8; }, {VK_ESCAPE}, showsOnlyTheMenu},
+    {"helpEscape",
+     [](Program& p) {
+         toMenu(p);
+         p.click(Fmain->Button4);
+     },
+     []() -> TForm& { return *Form9; },
+     {VK_ESCAPE},
+     showsOnlyTheMenu},
+    {"aboutEscape",
+     [](Program& p) {
+         toMenu(p);
+         p.click(Fmain->Button5);
+     },
+     []() -> TForm& { return *Form8; },
+     {VK_ESCAPE},
+     showsOnlyTheMenu},
     // The pictures stand motorcycle, car, monster truck; the card starts on the car.
-    {"raceChooserEnterPicksTheCar", [](Program& p) { toMenu(p); p.click(Fmain->Button2); },
-     []() -> TForm& { return *Form5; }, {VK_RETURN},
+    {"raceChooserEnterPicksTheCar",
+     [](Program& p) {
+         toMenu(p);
+         p.click(Fmain->Button2);
+     },
+     []() -> TForm& { return *Form5; },
+     {VK_RETURN},
      [](Program&) { picked(Form2->Shape3, 33, *Form5); }},
     {"raceChooserLeftSpacePicksTheMotorcycle",
-     [](Program& p) { toMenu(p); p.click(Fmain->Button2); }, []() -> TForm& { return *Form5; },
-     {VK_LEFT, VK_SPACE}, [](Program&) { picked(Form2->Shape3, 21, *Form5); }},
+     [](Program& p) {
+         toMenu(p);
+         p.click(Fmain->Button2);
+     },
+     []() -> TForm& { return *Form5; },
+     {VK_LEFT, VK_SPACE},
+     [](Program&) { picked(Form2->Shape3, 21, *Form5); }},
     {"arcadeChooserRightEnterPicksTheTruck",
-     [](Program& p) { toMenu(p); p.click(Fmain->Button1); }, []() -> TForm& { return *Form6; },
-     {VK_RIGHT, VK_RETURN}, [](Program&) { picked(Form3->Shape3, 57, *Form6); }},
+     [](Program& p) {
+         toMenu(p);
+         p.click(Fmain->Button1);
+     },
+     []() -> TForm& { return *Form6; },
+     {VK_RIGHT, VK_RETURN},
+     [](Program&) { picked(Form3->Shape3, 57, *Form6); }},
     {"arcadeChooserStopsAtEitherEnd",
-     [](Program& p) { toMenu(p); p.click(Fmain->Button1); }, []() -> TForm& { return *Form6; },
+     [](Program& p) {
+         toMenu(p);
+         p.click(Fmain->Button1);
+     },
+     []() -> TForm& { return *Form6; },
      {VK_LEFT, VK_LEFT, VK_LEFT, VK_RIGHT, VK_RETURN},
      [](Program&) { picked(Form3->Shape3, 33, *Form6); }},
     {"raceChooserEscapeClosesItWithoutAChoice",
-     [](Program& p) { toMenu(p); p.click(Fmain->Button2); }, []() -> TForm& { return *Form5; },
+     [](Program& p) {
+         toMenu(p);
+         p.click(Fmain->Button2);
+     },
+     []() -> TForm& { return *Form5; },
      {VK_RIGHT, VK_ESCAPE},
      [](Program& p) {
          EXPECT_FALSE(Form5->Visible);
@@ -140,7 +212,11 @@ const KeyCase kCases[] = {
          EXPECT_EQ(p.visibleScreens(), std::vector<std::string>{"Z-VORTAN-99"});
      }},
     {"arcadeChooserHasNoCloseSoEscapeDoesNothing",
-     [](Program& p) { toMenu(p); p.click(Fmain->Button1); }, []() -> TForm& { return *Form6; },
+     [](Program& p) {
+         toMenu(p);
+         p.click(Fmain->Button1);
+     },
+     []() -> TForm& { return *Form6; },
      {VK_ESCAPE},
      [](Program&) {
          EXPECT_TRUE(Form6->Visible);
@@ -153,8 +229,9 @@ class NewKeys : public ProgramTest, public ::testing::WithParamInterface<KeyCase
 TEST_P(NewKeys, doWhatTheScreensClickDoes) {
     const KeyCase& c = GetParam();
     c.before(program);
-    for (int k : c.keys)
+    for (int k : c.keys) {
         key(c.screen(), k);
+    }
     c.expect(program);
     EXPECT_TRUE(program.reporter.errors.empty());
 }

@@ -64,21 +64,16 @@ TEST_P(Layouts, layoutThatDoesNotMatchItsClassIsRefusedNamingLayoutAndElement) {
     EXPECT_NE(message.find(GetParam().names), std::string::npos) << message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, Layouts,
-                         ::testing::Values(BadLayout{"SampleExtraElement", "Stranger"},
-                                           BadLayout{"SampleUnknownProperty", "Photo"},
-                                           BadLayout{"SampleUnknownProperty", "Colour"},
-                                           BadLayout{"SampleWrongType", "Photo"},
-                                           BadLayout{"SampleUnknownHandler", "Clock"},
-                                           BadLayout{"SampleUnknownHandler", "ClockTick"},
-                                           BadLayout{"SampleKeyHandlerOnTimer", "Clock"},
-                                           BadLayout{"SampleMissingElement", "Title"},
-                                           BadLayout{"SampleUnboundHandler", "FormKeyDown"},
-                                           BadLayout{"SampleMissingIcon", "noSuchIcon"},
-                                           BadLayout{"SampleUnknownKey", "F13"},
-                                           BadLayout{"SampleUnknownPopupParent", "Unit42"}),
-                         [](const auto& info) {
-                             return std::string(info.param.layout) + "Names" + info.param.names;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Layouts,
+    ::testing::Values(
+        BadLayout{"SampleExtraElement", "Stranger"}, BadLayout{"SampleUnknownProperty", "Photo"},
+        BadLayout{"SampleUnknownProperty", "Colour"}, BadLayout{"SampleWrongType", "Photo"},
+        BadLayout{"SampleUnknownHandler", "Clock"}, BadLayout{"SampleUnknownHandler", "ClockTick"},
+        BadLayout{"SampleKeyHandlerOnTimer", "Clock"}, BadLayout{"SampleMissingElement", "Title"},
+        BadLayout{"SampleUnboundHandler", "FormKeyDown"},
+        BadLayout{"SampleMissingIcon", "noSuchIcon"}, BadLayout{"SampleUnknownKey", "F13"},
+        BadLayout{"SampleUnknownPopupParent", "Unit42"}),
+    [](const auto& info) { return std::string(info.param.layout) + "Names" + info.param.names; });
 
 } // namespace

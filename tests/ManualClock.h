@@ -39,11 +39,13 @@ public:
         for (;;) {
             auto due = timers_.end();
             for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-                if (due == timers_.end() || it->second.due < due->second.due)
+                if (due == timers_.end() || it->second.due < due->second.due) {
                     due = it;
+                }
             }
-            if (due == timers_.end() || due->second.due > target)
+            if (due == timers_.end() || due->second.due > target) {
                 break;
+            }
             now_ = due->second.due;
             due->second.due += due->second.period;
             // The tick may stop or restart its own timer.

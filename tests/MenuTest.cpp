@@ -33,8 +33,9 @@ protected:
     std::set<TForm*> shown() const {
         std::set<TForm*> forms;
         for (const auto& f : program.app->forms()) {
-            if (f->Visible)
+            if (f->Visible) {
                 forms.insert(f.get());
+            }
         }
         return forms;
     }
@@ -53,8 +54,9 @@ TEST_F(Menu, eachButtonOpensItsScreenAndAModeComesWithItsChooser) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((menu.*c.button).Caption.get());
-        for (const auto& f : program.app->forms())
+        for (const auto& f : program.app->forms()) {
             f->Hide();
+        }
         menu.Show();
         click(menu.*c.button);
         EXPECT_EQ(shown(), c.screens);
@@ -97,8 +99,9 @@ TEST_F(Menu, enteringAModeAgainShowsItAsItWasLeftAndOffersTheChooserAgain) {
     click(menu.Button1);
     click(Form6->Image2);
     click(arcade.SpeedButton2);
-    for (int guard = 0; guard < 200 && arcade.Timer1.Enabled; ++guard)
+    for (int guard = 0; guard < 200 && arcade.Timer1.Enabled; ++guard) {
         advance(40);
+    }
     ASSERT_EQ(arcade.Label3.Caption, "БАХ!!!");
     const int explosionLeft = arcade.Shape4.Left;
     click(arcade.SpeedButton3);

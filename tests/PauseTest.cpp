@@ -142,8 +142,9 @@ TEST_F(Pause, theRaceClockAndTickStartFreshIntervalsWhenThePauseEnds) {
 TEST_F(Pause, theSecondAfterACrashCanBeHeldAndItsRespawnWaits) {
     enter(kModes[0]);
     key(*Form2, VK_RETURN);
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         key(*Form2, VK_LEFT);
+    }
     ASSERT_TRUE(Form2->Shape4.Visible);
     advance(500);
     key(*Form2, 'P');
@@ -180,8 +181,11 @@ struct Still {
 };
 
 const Still kStill[] = {
-    {"raceBeforeTheFirstGame", [](Program& p) { p.click(Fmain->Button2);
-         p.click(Form5->Image1); },
+    {"raceBeforeTheFirstGame",
+     [](Program& p) {
+         p.click(Fmain->Button2);
+         p.click(Form5->Image1);
+     },
      []() -> TForm& { return *Form2; }, []() -> Label& { return Form2->PauseLabel; }},
     {"raceWhoseTimeIsUp",
      [](Program& p) {
@@ -193,16 +197,19 @@ const Still kStill[] = {
      },
      []() -> TForm& { return *Form2; }, []() -> Label& { return Form2->PauseLabel; }},
     {"arcadeBeforeTheFirstGame",
-     [](Program& p) { p.click(Fmain->Button1);
-         p.click(Form6->Image1); },
+     [](Program& p) {
+         p.click(Fmain->Button1);
+         p.click(Form6->Image1);
+     },
      []() -> TForm& { return *Form3; }, []() -> Label& { return Form3->PauseLabel; }},
     {"arcadeAfterItsCrash",
      [](Program& p) {
          p.click(Fmain->Button1);
          p.click(Form6->Image1);
          p.key(*Form3, VK_RETURN);
-         for (int i = 0; i < 7; ++i)
+         for (int i = 0; i < 7; ++i) {
              p.key(*Form3, VK_LEFT);
+         }
          ASSERT_TRUE(Form3->Shape4.Visible);
      },
      []() -> TForm& { return *Form3; }, []() -> Label& { return Form3->PauseLabel; }},

@@ -45,8 +45,9 @@ std::string bitmapFile(int width, int height, const std::function<Color(int x, i
     const int size = 54 + row * height;
     std::string bytes(std::size_t(size), '\0');
     auto put = [&bytes](int at, std::uint32_t value, int count) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             bytes[std::size_t(at + i)] = char((value >> (8 * i)) & 0xFF);
+        }
     };
     bytes[0] = 'B';
     bytes[1] = 'M';
@@ -59,8 +60,9 @@ std::string bitmapFile(int width, int height, const std::function<Color(int x, i
     put(28, 24, 2);
     put(34, std::uint32_t(row * height), 4);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
+        for (int x = 0; x < width; ++x) {
             put(54 + (height - 1 - y) * row + x * 3, colour(x, y), 3);
+        }
     }
     return bytes;
 }
@@ -201,12 +203,15 @@ TEST_F(PictureRules,
         // Top-left red, bottom-left and bottom-right the key, one pixel the
         // other colour, one a shade off the key.
         data.write("graphics/sprite.bmp", bitmapFile(4, 4, [k](int x, int y) -> Color {
-                       if (y == 3 && (x == 0 || x == 3))
+                       if (y == 3 && (x == 0 || x == 3)) {
                            return k.key;
-                       if (x == 1 && y == 1)
+                       }
+                       if (x == 1 && y == 1) {
                            return k.other;
-                       if (x == 2 && y == 2)
+                       }
+                       if (x == 2 && y == 2) {
                            return k.key ^ 0x000001;
+                       }
                        return kRed;
                    }));
         Image& sprite = screen().Sprite;

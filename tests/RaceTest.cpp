@@ -29,8 +29,9 @@ protected:
 
     void newGame() { click(race.SpeedButton2); }
     void keys(int vk, int times) {
-        for (int i = 0; i < times; ++i)
+        for (int i = 0; i < times; ++i) {
             key(race, vk);
+        }
     }
     // However long the tune is, the music is on when the time runs out.
     void lastClockTickWithTheMusicOn() {
@@ -242,8 +243,9 @@ TEST_F(Race, passingTheFiftiethCarWinsAndShowsTheVictoryScreen) {
     trafficOnTheRight();
     newGame();
     keys(VK_UP, 10);
-    for (int i = 0; i < 2000 && race.Visible; ++i)
+    for (int i = 0; i < 2000 && race.Visible; ++i) {
         advance(kTick);
+    }
 
     EXPECT_EQ(Unit2::DistanceLeft, 0);
     EXPECT_EQ(race.Label2.Caption, "0");
@@ -276,8 +278,9 @@ TEST_F(Race, steeringOffTheRoadBeforeTheFirstGameStartsATickThatWinsAtMinusOne) 
     EXPECT_TRUE(race.Timer1.Enabled);
     EXPECT_EQ(race.Shape5.Width, 0);
     EXPECT_EQ(race.Shape5.Top, -40);
-    for (int i = 0; i < 500 && race.Label3.Caption.get() != "YOU WIN!"; ++i)
+    for (int i = 0; i < 500 && race.Label3.Caption.get() != "YOU WIN!"; ++i) {
         advance(kTick);
+    }
     EXPECT_EQ(race.Label2.Caption, "-1");
     EXPECT_TRUE(Form7->Visible);
 }

@@ -73,11 +73,13 @@ public:
     // replay already printed.
     bool play(long events) {
         for (long n = 0; n < events; ++n) {
-            if (!program_ || program_->app->Terminated())
+            if (!program_ || program_->app->Terminated()) {
                 startProgram();
+            }
             step();
-            if (!check())
+            if (!check()) {
                 return false;
+            }
         }
         return true;
     }
@@ -97,8 +99,9 @@ private:
         // And now and then a racer, with the traffic's dice kind to them: the
         // oncoming cars keep to the right.
         racer_ = !brokenFiles && below(3) == 0;
-        if (racer_)
+        if (racer_) {
             program_->app->random().setSource([](int n) { return n == 6 ? 0 : n - 1; });
+        }
         ++runs_;
         log_.clear();
         log_.push_back(std::string("start") + (brokenFiles ? " with broken files" : "") +
@@ -111,8 +114,9 @@ private:
     std::vector<TForm*> shownScreens() const {
         std::vector<TForm*> shown;
         for (const auto& form : program_->app->forms()) {
-            if (form->Visible)
+            if (form->Visible) {
                 shown.push_back(form.get());
+            }
         }
         return shown;
     }
@@ -120,8 +124,9 @@ private:
     std::string nameOf(const TForm& form) const {
         const auto& forms = program_->app->forms();
         for (std::size_t i = 0; i < forms.size(); ++i) {
-            if (forms[i].get() == &form)
+            if (forms[i].get() == &form) {
                 return kScreenNames[i];
+            }
         }
         return "?";
     }
@@ -175,12 +180,14 @@ private:
         std::vector<QRect> targets;
         for (Component* c : form.components()) {
             auto* control = dynamic_cast<Control*>(c);
-            if (!control || !control->Visible)
+            if (!control || !control->Visible) {
                 continue;
+            }
             const QRect r =
                 QRect(control->Left, control->Top, control->Width, control->Height) & client;
-            if (!r.isEmpty())
+            if (!r.isEmpty()) {
                 targets.push_back(r);
+            }
         }
         const QRect area = targets.empty() || below(10) < 3
                                ? client
@@ -192,8 +199,9 @@ private:
     void underTheBox() {
         const std::string text = program_->reporter.errors.back().text;
         log_.push_back("  box \"" + text + "\"");
-        if (boxes_.count(text))
+        if (boxes_.count(text)) {
             broken("two boxes say \"" + text + "\" at once");
+        }
         boxes_.insert(text);
         for (int n = below(3); n > 0; --n) {
             const int ms = 15 + below(400);
@@ -208,33 +216,39 @@ private:
         const auto& forms = program_->app->forms();
         for (std::size_t i = 0; i < forms.size(); ++i) {
             const bool visible = forms[i]->Visible;
-            if (visible && !wasVisible_[i])
+            if (visible && !wasVisible_[i]) {
                 ++visits_[kScreenNames[i]];
+            }
             wasVisible_[i] = visible;
         }
     }
 
     bool check() {
         Application& app = *program_->app;
-        if (app.dispatcher().reentries() != 0)
+        if (app.dispatcher().reentries() != 0) {
             broken("a handler ran inside another");
-        if (app.Terminated())
+        }
+        if (app.Terminated()) {
             return failures_.empty() ? true : report();
+        }
         noteVisits();
         const std::vector<TForm*> shown = shownScreens();
-        if (shown.empty())
+        if (shown.empty()) {
             broken("the program runs with no screen visible");
+        }
         std::set<const QWidget*> windows;
         for (const auto& form : app.forms()) {
             const QWidget* window = form->view().window();
             windows.insert(window);
-            if (window->isVisible() != bool(form->Visible))
+            if (window->isVisible() != bool(form->Visible)) {
                 broken(nameOf(*form) + " is " + (form->Visible ? "visible" : "hidden") +
                        " but its window is " + (window->isVisible() ? "shown" : "not"));
+            }
         }
         for (const QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && !windows.count(w))
+            if (w->isVisible() && !windows.count(w)) {
                 broken("a window that is no screen is shown: " + w->windowTitle().toStdString());
+            }
         }
         checkCaptions();
         return failures_.empty() ? true : report();
@@ -246,34 +260,41 @@ private:
         // Before the first "New Game" the race's labels hold the layout's
         // text; that starts the clock, and nothing stops it.
         if (race.Timer3.Enabled) {
-            if (race.Label2.Caption.get() != std::to_string(Unit2::DistanceLeft))
+            if (race.Label2.Caption.get() != std::to_string(Unit2::DistanceLeft)) {
                 broken("race distance shows " + race.Label2.Caption.get() + ", counter " +
                        std::to_string(Unit2::DistanceLeft));
-            if (race.Label5.Caption.get() != std::to_string(Unit2::TimeLeft))
+            }
+            if (race.Label5.Caption.get() != std::to_string(Unit2::TimeLeft)) {
                 broken("race time shows " + race.Label5.Caption.get() + ", counter " +
                        std::to_string(Unit2::TimeLeft));
+            }
         }
         // A game held still runs nothing.
         if (race.PauseLabel.Visible && (race.Timer1.Enabled || race.Timer2.Enabled ||
-                                        race.Timer3.Enabled || race.MediaPlayer1.Playing()))
+                                        race.Timer3.Enabled || race.MediaPlayer1.Playing())) {
             broken("the race runs while paused");
-        if (arcade.PauseLabel.Visible && (arcade.Timer1.Enabled || arcade.MediaPlayer1.Playing()))
+        }
+        if (arcade.PauseLabel.Visible && (arcade.Timer1.Enabled || arcade.MediaPlayer1.Playing())) {
             broken("the arcade runs while paused");
-        if (arcade.Label2.Caption.get() != std::to_string(Unit3::Score))
+        }
+        if (arcade.Label2.Caption.get() != std::to_string(Unit3::Score)) {
             broken("arcade score shows " + arcade.Label2.Caption.get() + ", counter " +
                    std::to_string(Unit3::Score));
+        }
     }
 
     void broken(const std::string& what) { failures_.push_back(what); }
 
     bool report() {
         std::ostringstream out;
-        for (const std::string& f : failures_)
+        for (const std::string& f : failures_) {
             out << "broken: " << f << "\n";
+        }
         out << "seed " << seed_ << ", run " << runs_
             << "; replay with ZVORTAN_RANDOM_SEED=" << seed_ << ". Events of this run:\n";
-        for (const std::string& line : log_)
+        for (const std::string& line : log_) {
             out << "  " << line << "\n";
+        }
         ADD_FAILURE() << out.str();
         return false;
     }
@@ -301,8 +322,9 @@ TEST(RandomInput, everyRuleHoldsAfterEveryEventAndEveryScreenIsSeenOften) {
     RandomPlay play(seed, broken);
     ASSERT_TRUE(play.play(events));
     std::ostringstream seen;
-    for (const auto& [name, count] : play.visits())
+    for (const auto& [name, count] : play.visits()) {
         seen << name << " " << count << ", ";
+    }
     std::printf("%ld events, %d runs; screens seen: %s\n", events, play.runs(), seen.str().c_str());
     for (const char* name : kScreenNames) {
         const auto it = play.visits().find(name);

@@ -40,8 +40,9 @@ QColor onScreen(TForm& form, int x, int y) {
 class RealWindow : public ProgramTest {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
             GTEST_SKIP() << "needs an X server";
+        }
         ProgramTest::SetUp();
     }
 };
@@ -49,8 +50,9 @@ protected:
 TEST_F(RealWindow, onlyTheIntroIsOnScreenAtStartUp) {
     EXPECT_TRUE(exposed(*Form4));
     int shown = 0;
-    for (QWindow* w : QGuiApplication::topLevelWindows())
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
         shown += w->isVisible() ? 1 : 0;
+    }
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(windowOf(*Form4)->title(), QString("Z-VORTAN 99"));
 }
@@ -67,8 +69,9 @@ TEST_F(RealWindow, aRaceIsPlayedToTheVictoryScreenWithRealClicksAndKeys) {
     ASSERT_EQ(race.Label3.Caption, "GO!!!");
     QTest::keyClick(windowOf(race), Qt::Key_Left);
     EXPECT_EQ(race.Shape3.Left, 142);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         QTest::keyClick(windowOf(race), Qt::Key_Up);
+    }
     EXPECT_EQ(Unit2::SpeedBonus, 20);
 
     QCoreApplication::processEvents();
@@ -78,8 +81,9 @@ TEST_F(RealWindow, aRaceIsPlayedToTheVictoryScreenWithRealClicksAndKeys) {
     EXPECT_EQ(onScreen(race, 142, 280), face);
     EXPECT_NE(onScreen(race, 142 + 16, 280 + 32), face);
 
-    for (int i = 0; i < 2000 && race.Visible; ++i)
+    for (int i = 0; i < 2000 && race.Visible; ++i) {
         advance(40);
+    }
     EXPECT_EQ(race.Label2.Caption, "0");
     ASSERT_TRUE(exposed(*Form7));
     EXPECT_FALSE(race.view().window()->isVisible());
@@ -131,10 +135,12 @@ TEST_F(RealWindow, thePlayerGoesFromTheIntroThroughTheMenuIntoBothModesWithEachV
         EXPECT_FALSE(t.chooser->view().window()->isVisible());
 
         QTest::mouseClick(windowOf(*t.mode), Qt::LeftButton, {}, QPoint(290, 18)); // New Game
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 10; ++i) {
             advance(40);
-        for (int i = 0; i < t.stepsToCrash; ++i)
+        }
+        for (int i = 0; i < t.stepsToCrash; ++i) {
             QTest::keyClick(windowOf(*t.mode), t.steer);
+        }
         const Image& explosion = t.mode == Form2 ? Form2->Shape4 : Form3->Shape4;
         const Label& message = t.mode == Form2 ? Form2->Label3 : Form3->Label3;
         EXPECT_EQ(message.Caption, t.message);

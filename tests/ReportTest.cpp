@@ -53,8 +53,9 @@ protected:
     }
     std::vector<std::string> texts() const {
         std::vector<std::string> all;
-        for (const auto& r : program.reporter.errors)
+        for (const auto& r : program.reporter.errors) {
             all.push_back(r.text);
+        }
         return all;
     }
     static std::string cannotOpen(const std::string& relative) {
@@ -71,8 +72,9 @@ TEST(ProgramTitle, titleIsTheProgramFileNameWithoutExtensionCapitalisedOnlyAtIts
         {"/x/Z-VORTAN.99.exe", "Z-vortan.99"},
         {"/x/q", "Q"},
     };
-    for (const auto& [path, title] : cases)
+    for (const auto& [path, title] : cases) {
         EXPECT_EQ(Application::titleFromPath(path), title) << path;
+    }
 }
 
 TEST_F(Reports, failingClickIsReportedEachTimeUnderTheProgramTitle) {
@@ -114,8 +116,9 @@ TEST_F(Reports, failingTickSaysNothingAClickHasAlreadyReported) {
 TEST_F(Reports, reportIsNotShownAgainWhileItIsOnScreen) {
     int boxes = 0;
     program.reporter.whileShown = [&] {
-        if (++boxes > 1)
+        if (++boxes > 1) {
             return;
+        }
         clickBell();
         Alarm->Siren.Enabled = true;
         advance(400);

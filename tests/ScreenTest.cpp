@@ -142,8 +142,9 @@ TEST_F(Screens, keysReachTheScreenAfterASpeedButtonClickAutoRepeatIncluded) {
     Pad->Show();
     clickAt(*Pad, {20, 20});
     ASSERT_EQ(Pad->goes, 1);
-    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down})
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}) {
         QTest::keyClick(windowOf(*Pad)->windowHandle(), key);
+    }
     press(*Pad, Qt::Key_Up, true);
     press(*Pad, Qt::Key_Up, true);
     EXPECT_EQ(Pad->keys, (std::vector<int>{37, 38, 39, 40, 38, 38}));
@@ -186,8 +187,9 @@ class MainScreenClose : public Screens, public ::testing::WithParamInterface<boo
 
 TEST_P(MainScreenClose, closingTheWindowOfTheMainScreenEndsTheProgramEvenWhenHidden) {
     ASSERT_EQ(program.app->MainForm(), Form4);
-    if (GetParam())
+    if (GetParam()) {
         Form4->Hide();
+    }
     windowOf(*Form4)->close();
     EXPECT_TRUE(program.app->Terminated());
 }

@@ -45,8 +45,10 @@ TEST(Settings, aSettingsTextIsReadWholeOrNotAtAll) {
 }
 
 TEST(Settings, whatIsWrittenReadsBackTheSame) {
-    for (const Settings& s : {Settings{}, Settings{4, true, 0, true}, Settings{2, false, 7, false}})
+    for (const Settings& s :
+         {Settings{}, Settings{4, true, 0, true}, Settings{2, false, 7, false}}) {
         EXPECT_EQ(parseSettings(formatSettings(s)), s);
+    }
 }
 
 class SettingsInFolder : public ::testing::Test {

@@ -114,10 +114,11 @@ TEST_P(BrokenSoundFile, stopsTheStartUpWithAnApplicationErrorAndShowsNoScreen) {
     for (const bool missing : {true, false}) {
         SCOPED_TRACE(missing ? "missing" : "garbage");
         DataFolder data;
-        if (missing)
+        if (missing) {
             data.remove(GetParam());
-        else
+        } else {
             data.write(GetParam(), "this is not a sound at all");
+        }
         Program program(data.path());
 
         EXPECT_FALSE(program.started());
@@ -163,8 +164,9 @@ TEST_F(BrokenEnemyPicture, atAPassIsReportedOnceAndTheTickTriesAgainUntilAPictur
     int draws = 0;
     // car1 first; at the pass car2 (broken) three times, then car1 again.
     program.app->random().setSource([&](int n) {
-        if (n != 6)
+        if (n != 6) {
             return n - 1;
+        }
         ++draws;
         return draws >= 2 && draws <= 4 ? 1 : 0;
     });
@@ -214,13 +216,15 @@ std::string hostileFixture(const std::string& name) {
 // A valid tune of 100,001 events, one more than the game takes.
 std::string tooBusyTune() {
     std::string track = {0x00, char(0xC0), 0x13};
-    for (int i = 0; i < 99999; ++i)
+    for (int i = 0; i < 99999; ++i) {
         track += std::string{0x00, 0x13};
+    }
     track += std::string{0x00, char(0xFF), 0x2F, 0x00};
     const auto size = std::uint32_t(track.size());
     std::string file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
-    for (int shift = 24; shift >= 0; shift -= 8)
+    for (int shift = 24; shift >= 0; shift -= 8) {
         file += char(size >> shift);
+    }
     return file + track;
 }
 
@@ -276,8 +280,9 @@ class FailingAudio : public NullAudio {
 public:
     using NullAudio::NullAudio;
     int sampleRate() const override {
-        if (failure)
+        if (failure) {
             failure();
+        }
         return NullAudio::sampleRate();
     }
     std::function<void()> failure;
@@ -310,7 +315,8 @@ TEST(StartupFailure, anyFailureWhileCreatingTheScreensIsAnApplicationError) {
         ASSERT_EQ(reporter.fatals.size(), 1u);
         EXPECT_EQ(reporter.fatals[0].title, "Application Error");
         EXPECT_EQ(reporter.fatals[0].text, text);
-        for (const auto& form : application.forms())
+        for (const auto& form : application.forms()) {
             EXPECT_FALSE(form->Visible);
+        }
     }
 }

@@ -24,8 +24,9 @@ public:
 
     void TickTimer() {
         ++ticks;
-        if (duringTick)
+        if (duringTick) {
             duringTick();
+        }
     }
     void FastTimer() { ++fastTicks; }
 

@@ -69,8 +69,9 @@ protected:
     // A fresh start; `forgetting` what the last run left behind.
     void restart(bool forgetting = false) {
         program.reset();
-        if (forgetting)
+        if (forgetting) {
             forgetSettings();
+        }
         program.emplace();
         ASSERT_TRUE(program->started());
     }
@@ -113,8 +114,9 @@ TEST_F(View, theZoomKeysStepEveryScreenByWholeFactorsFromOneToFour) {
     for (const KeySteps& row : kZoomKeys) {
         SCOPED_TRACE(row.name);
         restart(true);
-        for (const auto& [key, mods] : row.keys)
+        for (const auto& [key, mods] : row.keys) {
             press(*Form4, key, mods);
+        }
         EXPECT_EQ(program->app->zoom(), row.zoom);
         for (const auto& form : program->app->forms()) {
             SCOPED_TRACE(form->Caption.get());
@@ -160,8 +162,9 @@ TEST_F(View, aZoomedScreenIsTheZoomOneScreenWithEveryPixelAsABlock) {
         ASSERT_EQ(big.size(), one.size() * zoom);
         int differing = 0;
         for (int y = 0; y < big.height(); ++y) {
-            for (int x = 0; x < big.width(); ++x)
+            for (int x = 0; x < big.width(); ++x) {
                 differing += big.pixel(x, y) == one.pixel(x / zoom, y / zoom) ? 0 : 1;
+            }
         }
         EXPECT_EQ(differing, 0);
     }
@@ -315,8 +318,9 @@ int framePixels(QWidget& button) {
     const QColor ink = button.palette().color(QPalette::Highlight);
     int n = 0;
     for (int y = 0; y < face.height(); ++y) {
-        for (int x = 0; x < face.width(); ++x)
+        for (int x = 0; x < face.width(); ++x) {
             n += face.pixelColor(x, y) == ink ? 1 : 0;
+        }
     }
     return n;
 }

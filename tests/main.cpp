@@ -9,8 +9,9 @@
 int main(int argc, char** argv) {
     // What the game remembers goes to a folder of this run's, never the user's.
     char folder[] = "/tmp/zvortan-home-XXXXXX";
-    if (!mkdtemp(folder))
+    if (!mkdtemp(folder)) {
         return 1;
+    }
     setenv("XDG_DATA_HOME", (std::string(folder) + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (std::string(folder) + "/config").c_str(), 1);
     int status = 0;

@@ -21,7 +21,7 @@ tests=(
     xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox weston xwayland pulseaudio pulseaudio-utils
     appstream desktop-file-utils dpkg-dev file lintian debootstrap
     libx11-dev libxdamage-dev libxtst-dev libbenchmark-dev python3 linux-perf
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format clang-format-15
 )
 
 list=0

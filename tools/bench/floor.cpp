@@ -57,12 +57,13 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Left)
+        if (event->key() == Qt::Key_Left) {
             left_ -= kStep;
-        else if (event->key() == Qt::Key_Right)
+        } else if (event->key() == Qt::Key_Right) {
             left_ += kStep;
-        else
+        } else {
             return;
+        }
         update();
     }
 
@@ -89,25 +90,30 @@ struct Music {
         // One load of the SoundFont, shared: each load of it costs 8 MB.
         for (auto& synth : synths) {
             synth = new_fluid_synth(settings);
-            if (synth == nullptr)
+            if (synth == nullptr) {
                 return false;
+            }
         }
         const int id = fluid_synth_sfload(synths[0], soundFont, 1);
-        if (id == FLUID_FAILED)
+        if (id == FLUID_FAILED) {
             return false;
+        }
         font = fluid_synth_get_sfont_by_id(synths[0], id);
         for (int i = 1; i < kSynths; ++i) {
-            if (fluid_synth_add_sfont(synths[i], font) == FLUID_FAILED)
+            if (fluid_synth_add_sfont(synths[i], font) == FLUID_FAILED) {
                 return false;
+            }
         }
         player = new_fluid_player(synths[0]);
-        if (fluid_player_add(player, tune) != FLUID_OK)
+        if (fluid_player_add(player, tune) != FLUID_OK) {
             return false;
+        }
         fluid_player_set_loop(player, -1);
         fluid_player_play(player);
 
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             return false;
+        }
         SDL_AudioSpec want{};
         want.freq = kRate;
         want.format = AUDIO_F32SYS;
@@ -116,27 +122,33 @@ struct Music {
         want.callback = render;
         want.userdata = this;
         device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (device == 0)
+        if (device == 0) {
             return false;
+        }
         SDL_PauseAudioDevice(device, 0);
         return true;
     }
 
     ~Music() {
-        if (device != 0)
+        if (device != 0) {
             SDL_CloseAudioDevice(device);
-        if (player != nullptr)
+        }
+        if (player != nullptr) {
             delete_fluid_player(player);
+        }
         // The synth that loaded the SoundFont goes last.
         for (int i = kSynths - 1; i >= 0; --i) {
-            if (synths[i] == nullptr)
+            if (synths[i] == nullptr) {
                 continue;
-            if (i > 0 && font != nullptr)
+            }
+            if (i > 0 && font != nullptr) {
                 fluid_synth_remove_sfont(synths[i], font);
+            }
             delete_fluid_synth(synths[i]);
         }
-        if (settings != nullptr)
+        if (settings != nullptr) {
             delete_fluid_settings(settings);
+        }
     }
 
     // Only the synth with a tune renders; the other three wait, as the

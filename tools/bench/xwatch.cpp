@@ -70,11 +70,13 @@ class Display_ {
 public:
     Display_() {
         dpy = XOpenDisplay(nullptr);
-        if (dpy == nullptr)
+        if (dpy == nullptr) {
             die("cannot open the display");
+        }
         int error = 0;
-        if (!XDamageQueryExtension(dpy, &damageEvent, &error))
+        if (!XDamageQueryExtension(dpy, &damageEvent, &error)) {
             die("the X server has no Damage extension");
+        }
         root = DefaultRootWindow(dpy);
         fcntl(ConnectionNumber(dpy), F_SETFD, FD_CLOEXEC);
     }
@@ -84,8 +86,9 @@ public:
     bool next(XEvent& event, double deadline) {
         while (XPending(dpy) == 0) {
             const double left = deadline - nowMs();
-            if (left <= 0)
+            if (left <= 0) {
                 return false;
+            }
             pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
             poll(&fd, 1, int(left) + 1);
         }
@@ -100,17 +103,19 @@ public:
         XImage* image =
             XGetImage(dpy, window, r.x, r.y, unsigned(r.w), unsigned(r.h), AllPlanes, ZPixmap);
         std::vector<std::uint32_t> out;
-        if (image == nullptr)
+        if (image == nullptr) {
             return out;
+        }
         out.reserve(std::size_t(r.w) * std::size_t(r.h));
         for (int y = 0; y < r.h; ++y) {
             for (int x = 0; x < r.w; ++x) {
-                if (image->bits_per_pixel == 32)
+                if (image->bits_per_pixel == 32) {
                     out.push_back(reinterpret_cast<std::uint32_t*>(image->data +
                                                                    y * image->bytes_per_line)[x] &
                                   0xffffff);
-                else
+                } else {
                     out.push_back(std::uint32_t(XGetPixel(image, x, y)) & 0xffffff);
+                }
             }
         }
         XDestroyImage(image);
@@ -119,8 +124,9 @@ public:
 
     Rect whole(Window window) {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(dpy, window, &attributes))
+        if (!XGetWindowAttributes(dpy, window, &attributes)) {
             die("no such window");
+        }
         return {0, 0, attributes.width, attributes.height};
     }
 
@@ -134,8 +140,9 @@ public:
         if (XGetWindowProperty(dpy, window, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
                                &after, &data) == Success &&
             data != nullptr) {
-            if (format == 32 && count == 1)
+            if (format == 32 && count == 1) {
                 pid = *reinterpret_cast<long*>(data);
+            }
             XFree(data);
         }
         return pid;
@@ -152,8 +159,9 @@ int tolerant(Display*, XErrorEvent*) {
 }
 
 int launch(int argc, char** argv) {
-    if (argc < 3 || std::strcmp(argv[1], "--") != 0)
+    if (argc < 3 || std::strcmp(argv[1], "--") != 0) {
         die("usage: launch LOG -- PROGRAM [ARG...]");
+    }
     const char* log = argv[0];
     Display_ x;
     XSetErrorHandler(tolerant);
@@ -164,11 +172,13 @@ int launch(int argc, char** argv) {
 
     // The child says when it execs; the pipe closes on a successful exec.
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         die("pipe");
+    }
     const pid_t pid = fork();
-    if (pid < 0)
+    if (pid < 0) {
         die("fork");
+    }
     if (pid == 0) {
         const int out = open(log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
@@ -185,10 +195,12 @@ int launch(int argc, char** argv) {
     close(pipeFds[1]);
     double execMs = 0;
     int error = 0;
-    if (read(pipeFds[0], &execMs, sizeof execMs) != sizeof execMs)
+    if (read(pipeFds[0], &execMs, sizeof execMs) != sizeof execMs) {
         die("the child did not start");
-    if (read(pipeFds[0], &error, sizeof error) == sizeof error)
+    }
+    if (read(pipeFds[0], &error, sizeof error) == sizeof error) {
         die(std::string("cannot run ") + argv[2] + ": " + std::strerror(error));
+    }
     std::printf("pid %d\n", int(pid));
     std::fflush(stdout);
 
@@ -213,27 +225,32 @@ int launch(int argc, char** argv) {
         if (window == None && event.type == MapNotify && event.xmap.event == x.root &&
             !event.xmap.override_redirect) {
             const long owner = x.pidOf(event.xmap.window);
-            if (owner != -1 && owner != pid)
+            if (owner != -1 && owner != pid) {
                 continue;
+            }
             mapMs = nowMs() - execMs;
             window = event.xmap.window;
             area = x.whole(window);
             XDamageCreate(x.dpy, window, XDamageReportNonEmpty);
             std::printf("window 0x%lx\nmap_ms %.2f\n", window, mapMs);
             std::fflush(stdout);
-            if (drawn())
+            if (drawn()) {
                 break;
+            }
         } else if (window != None && x.isDamage(event)) {
             const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
             XDamageSubtract(x.dpy, damage.damage, None, None);
-            if (drawn())
+            if (drawn()) {
                 break;
+            }
         }
     }
-    if (window == None)
+    if (window == None) {
         die("the program mapped no window");
-    if (pixelsMs < 0)
+    }
+    if (pixelsMs < 0) {
         die("the program drew nothing");
+    }
     std::printf("pixels_ms %.2f\n", pixelsMs);
     return 0;
 }
@@ -243,8 +260,9 @@ Rect rectArgs(char** argv) {
 }
 
 int frames(int argc, char** argv) {
-    if (argc != 6)
+    if (argc != 6) {
         die("usage: frames WINDOW SECONDS X Y W H");
+    }
     Display_ x;
     const Window window = std::strtoul(argv[0], nullptr, 0);
     const double end = nowMs() + std::atof(argv[1]) * 1000;
@@ -253,12 +271,14 @@ int frames(int argc, char** argv) {
     XSync(x.dpy, False);
     // A new damage object reports the whole window once; nothing was drawn.
     XEvent event;
-    while (XPending(x.dpy) > 0)
+    while (XPending(x.dpy) > 0) {
         XNextEvent(x.dpy, &event);
+    }
     const double start = nowMs();
     while (x.next(event, end)) {
-        if (!x.isDamage(event))
+        if (!x.isDamage(event)) {
             continue;
+        }
         const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
         const double t = nowMs();
         if (rect.meets(damage.area)) {
@@ -270,8 +290,9 @@ int frames(int argc, char** argv) {
 }
 
 int key(int argc, char** argv) {
-    if (argc != 6)
+    if (argc != 6) {
         die("usage: key WINDOW KEYSYM X Y W H");
+    }
     Display_ x;
     const Window window = std::strtoul(argv[0], nullptr, 0);
     const KeySym keysym = XStringToKeysym(argv[1]);
@@ -279,8 +300,9 @@ int key(int argc, char** argv) {
     const Rect rect = rectArgs(argv + 2);
     int ignored = 0;
     if (keysym == NoSymbol || code == 0 ||
-        !XTestQueryExtension(x.dpy, &ignored, &ignored, &ignored, &ignored))
+        !XTestQueryExtension(x.dpy, &ignored, &ignored, &ignored, &ignored)) {
         die("cannot press that key");
+    }
     XSetInputFocus(x.dpy, window, RevertToPointerRoot, CurrentTime);
     XDamageCreate(x.dpy, window, XDamageReportRawRectangles);
     XSync(x.dpy, False);
@@ -293,8 +315,9 @@ int key(int argc, char** argv) {
     for (;;) {
         if (x.next(event, quietSince + kQuietMs)) {
             if (x.isDamage(event) &&
-                rect.meets(reinterpret_cast<const XDamageNotifyEvent&>(event).area))
+                rect.meets(reinterpret_cast<const XDamageNotifyEvent&>(event).area)) {
                 quietSince = nowMs();
+            }
             if (nowMs() > giveUp) {
                 std::printf("busy\n");
                 return 0;
@@ -310,8 +333,9 @@ int key(int argc, char** argv) {
     XFlush(x.dpy);
     while (x.next(event, pressed + kKeyTimeoutMs)) {
         if (!x.isDamage(event) ||
-            !rect.meets(reinterpret_cast<const XDamageNotifyEvent&>(event).area))
+            !rect.meets(reinterpret_cast<const XDamageNotifyEvent&>(event).area)) {
             continue;
+        }
         const double seen = nowMs();
         if (x.pixels(window, rect) != before) {
             std::printf("%.3f\n", seen - pressed);
@@ -326,12 +350,15 @@ int key(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "launch")
+    if (command == "launch") {
         return launch(argc - 2, argv + 2);
-    if (command == "frames")
+    }
+    if (command == "frames") {
         return frames(argc - 2, argv + 2);
-    if (command == "key")
+    }
+    if (command == "key") {
         return key(argc - 2, argv + 2);
+    }
     std::fprintf(stderr, "usage: bench_xwatch launch|frames|key ...\n");
     return 2;
 }

@@ -37,8 +37,9 @@ void trafficOnTheRight(Program& program) {
 
 // A game that stopped would make the figures meaningless.
 void checkRunning(benchmark::State& state, const platform::Timer& tick) {
-    if (!tick.Enabled)
+    if (!tick.Enabled) {
         state.SkipWithError("the game stopped under the benchmark");
+    }
 }
 
 // The tick, and the repaint it asks for on the headless screen.
@@ -49,8 +50,9 @@ void tick(Program& program) {
 
 // The first frames lay out and paint every screen once.
 void warmUp(Program& program) {
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         tick(program);
+    }
 }
 
 class Race {
@@ -95,8 +97,9 @@ void RacePass(benchmark::State& state) {
     Race game;
     for (auto _ : state) {
         state.PauseTiming();
-        if (game.wornOut())
+        if (game.wornOut()) {
             game.newGame();
+        }
         game.race.Shape5.Top = game::kPassRow + 1;
         state.ResumeTiming();
         tick(game.program);
@@ -143,8 +146,9 @@ void MixTuneAndEffect(benchmark::State& state) {
     const std::unique_ptr<Voice> tune = engine.open(sourceDir() + "/sounds/music.mid");
     const std::unique_ptr<Voice> effect = engine.open(sourceDir() + "/sounds/Bum.wav");
     auto keepPlaying = [](Voice& voice) {
-        if (voice.atEnd())
+        if (voice.atEnd()) {
             voice.seek(0);
+        }
         voice.play();
     };
     // The SoundFont may come in the background: wait until the tune is heard.
@@ -176,8 +180,9 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     HeadlessToolkit toolkit(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
