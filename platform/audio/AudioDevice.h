@@ -21,6 +21,8 @@ public:
     virtual ~Renderer() = default;
     // Overwrites `frames` interleaved stereo frames with samples in [-1, 1].
     virtual void render(float* stereo, int frames) = 0;
+    // The same, on a sound card's own thread, where nothing may wait.
+    virtual void renderLive(float* stereo, int frames) { render(stereo, frames); }
 };
 
 // Where the mixer's sound goes. The device pulls: it calls the renderer for

@@ -7,6 +7,7 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/MidiFile.h"
 #include "platform/audio/Mixer.h"
+#include "platform/audio/RenderAhead.h"
 #include "platform/audio/SoundFontSlot.h"
 #include "platform/audio/Sources.h"
 
@@ -77,6 +78,7 @@ AudioEngine::AudioEngine(Clock& clock, std::unique_ptr<AudioDevice> device,
     if (!device) {
         device = openSdlDevice(clock);
     }
+    ahead_ = std::make_shared<RenderAhead>();
     mixer_ = std::make_unique<Mixer>(clock, std::move(device));
     soundFont_ = std::make_shared<SoundFontSlot>(
         std::move(soundFontPath), background ? std::move(background) : soundSystem());
@@ -90,7 +92,7 @@ std::unique_ptr<Voice> AudioEngine::open(const std::string& path) {
     const int rate = mixer_->sampleRate();
     std::unique_ptr<Source> source;
     if (auto midi = readIfMidi(path)) {
-        source = makeMidiSource(parseMidi(*midi, rate), soundFont_, rate);
+        source = makeMidiSource(parseMidi(*midi, rate), soundFont_, ahead_, rate);
     } else {
         try {
             source = openWave(path, rate);

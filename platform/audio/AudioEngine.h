@@ -15,6 +15,7 @@ class Clock;
 namespace platform::audio {
 
 class Mixer;
+class RenderAhead;
 class SoundFontSlot;
 
 // The mixer and its one output stream. Created once per program run.
@@ -43,6 +44,8 @@ public:
     int sampleRate() const;
 
 private:
+    // Outlives the mixer, whose tunes render on it.
+    std::shared_ptr<RenderAhead> ahead_;
     std::unique_ptr<Mixer> mixer_;
     std::shared_ptr<SoundFontSlot> soundFont_;
 };

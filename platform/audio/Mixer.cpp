@@ -268,13 +268,13 @@ void Mixer::render(float* stereo, int frames) {
         for (Playback* next = playing_; next != nullptr;) {
             Playback& playback = *next;
             next = playback.next;
-            if (!playback.source->ready()) {
+            if (!playback.source->ready(live_)) {
                 continue;
             }
             const int count = static_cast<int>(
                 std::min<std::int64_t>(block, playback.length - playback.position));
             if (count > 0) {
-                playback.source->render(voiceBuffer_.data(), count);
+                playback.source->render(voiceBuffer_.data(), count, live_);
                 playback.position += count;
                 for (int s = 0; s < count * kChannels; ++s) {
                     out[s] += voiceBuffer_[s];
@@ -291,6 +291,12 @@ void Mixer::render(float* stereo, int frames) {
     for (int s = 0; s < frames * kChannels; ++s) {
         stereo[s] = std::clamp(stereo[s] * kMasterGain, -1.0f, 1.0f);
     }
+}
+
+void Mixer::renderLive(float* stereo, int frames) {
+    live_ = true;
+    render(stereo, frames);
+    live_ = false;
 }
 
 void Mixer::applyPending() {

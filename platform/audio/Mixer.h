@@ -86,6 +86,7 @@ public:
 
     // Render side.
     void render(float* stereo, int frames) override;
+    void renderLive(float* stereo, int frames) override;
 
 private:
     friend class MixerVoice;
@@ -140,6 +141,7 @@ private:
     std::vector<std::pair<Playback*, std::uint16_t>> dropped_;
 
     Playback* playing_ = nullptr;    // render side: first of those being rendered
+    bool live_ = false;              // render side: on a card's thread
     std::vector<float> voiceBuffer_; // render side, sized once
     // Frames rendered with nothing playing since the last sound.
     std::atomic<std::int64_t> silentFrames_{0};

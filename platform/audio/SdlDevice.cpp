@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Clock.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/CardSystem.h"
 #include "platform/audio/Libraries.h"
 #include "platform/audio/SoundSystem.h"
 
@@ -61,7 +62,7 @@ struct Card {
             std::memset(stream, 0, static_cast<std::size_t>(bytes));
             return;
         }
-        card.renderer->render(reinterpret_cast<float*>(stream), bytes / kBytesPerFrame);
+        card.renderer->renderLive(reinterpret_cast<float*>(stream), bytes / kBytesPerFrame);
         int rendering = Rendering;
         if (!card.gate.compare_exchange_strong(rendering, Open, std::memory_order_release)) {
             // The program asked for the gate meanwhile and waits for it.
@@ -108,8 +109,7 @@ struct Card {
 };
 
 // Sound system's thread.
-void openCard(const std::shared_ptr<Card>& card) {
-    const SdlLibrary* sdl = sdlLibrary();
+void openCard(const std::shared_ptr<Card>& card, const SdlLibrary* sdl) {
     if (sdl == nullptr) {
         card->status.store(Card::Status::Failed, std::memory_order_release);
         return;
@@ -142,11 +142,11 @@ void openCard(const std::shared_ptr<Card>& card) {
 
 // Sound system's thread. Waits for the callback to return and SDL's thread to
 // end: with a stalled server, for as long as it stalls.
-void closeCard(const std::shared_ptr<Card>& card) {
+void closeCard(const std::shared_ptr<Card>& card, const SdlLibrary* library) {
     if (card->id == 0) {
         return;
     }
-    const SdlLibrary& sdl = *sdlLibrary();
+    const SdlLibrary& sdl = *library;
     sdl.SDL_CloseAudioDevice(card->id);
     sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     card->id = 0;
@@ -160,7 +160,8 @@ void closeCard(const std::shared_ptr<Card>& card) {
 // the clock paces the mixer in silence.
 class SdlDevice final : public AudioDevice {
 public:
-    explicit SdlDevice(Clock& clock) : clock_(clock), pacer_(clock) {}
+    SdlDevice(Clock& clock, CardSystem system)
+        : clock_(clock), system_(std::move(system)), pacer_(clock) {}
 
     ~SdlDevice() override { stop(); }
 
@@ -240,7 +241,7 @@ private:
             return;
         }
         card_ = std::make_shared<Card>();
-        postToSoundSystem([card = card_] { openCard(card); });
+        system_.post([card = card_, sdl = system_.sdl] { openCard(card, sdl()); });
     }
 
     // The card is open: the clock's pacing, if it began, ends where the
@@ -253,7 +254,7 @@ private:
         card_->renderer = renderer_;
         beatsSeen_ = card_->beats.load(std::memory_order_relaxed);
         lastBeatMs_ = clock_.now();
-        lastBeat_ = std::chrono::steady_clock::now();
+        lastBeat_ = system_.now();
         card_->gate.store(Card::Open, std::memory_order_release);
         onCard_ = true;
         failedAt_.reset();
@@ -261,7 +262,7 @@ private:
 
     void watchCard() {
         const std::uint64_t beats = card_->beats.load(std::memory_order_relaxed);
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = system_.now();
         if (beats != beatsSeen_) {
             beatsSeen_ = beats;
             lastBeatMs_ = clock_.now();
@@ -285,12 +286,13 @@ private:
 
     void letCardGo() {
         if (card_) {
-            postToSoundSystem([card = std::move(card_)] { closeCard(card); });
+            system_.post([card = std::move(card_), sdl = system_.sdl] { closeCard(card, sdl()); });
             card_.reset();
         }
     }
 
     Clock& clock_;
+    CardSystem system_;
     SilentDevice pacer_;
     Renderer* renderer_ = nullptr; // set between start() and stop()
     std::shared_ptr<Card> card_;   // asked for, open, or failed and not yet let go
@@ -304,8 +306,12 @@ private:
 
 } // namespace
 
+std::unique_ptr<AudioDevice> openSdlDevice(Clock& clock, CardSystem system) {
+    return std::make_unique<SdlDevice>(clock, std::move(system));
+}
+
 std::unique_ptr<AudioDevice> openSdlDevice(Clock& clock) {
-    return std::make_unique<SdlDevice>(clock);
+    return openSdlDevice(clock, CardSystem{});
 }
 
 } // namespace platform::audio

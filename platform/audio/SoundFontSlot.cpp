@@ -27,6 +27,9 @@ void SoundFontSlot::makeSynth(int sampleRate, std::shared_ptr<SynthSlot> slot) {
             slot->synth = MidiSynth::create(self->font_, sampleRate);
         }
         slot->done.store(true, std::memory_order_release);
+        if (slot->whenDone) {
+            slot->whenDone();
+        }
     });
 }
 

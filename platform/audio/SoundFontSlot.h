@@ -4,6 +4,7 @@
 #include "platform/audio/SoundSystem.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@ class SoundFont;
 struct SynthSlot {
     std::unique_ptr<MidiSynth> synth; // null if none could be made
     std::atomic<bool> done{false};
+    std::function<void()> whenDone; // set before it is asked for; called on the background
 };
 
 // The engine's SoundFont, which every MIDI source asks directly. The font is

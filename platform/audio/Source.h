@@ -20,12 +20,16 @@ public:
     virtual void prepare() {}
 
     // False while the source can't start yet (its synth is still being
-    // made); the voice then waits at its position.
-    virtual bool ready() const { return true; }
+    // made; `live`, on a card's thread, while its first frames are still
+    // being rendered ahead); the voice then waits at its position.
+    virtual bool ready(bool /*live*/) const { return true; }
 
     // Overwrites `frames` stereo frames, continuing where the last render or
     // moveTo() left off. The voice never asks for frames past length().
-    virtual void render(float* stereo, int frames) = 0;
+    // `live`: on a card's thread, which must not wait for anything; off it,
+    // a source may wait for what is rendered ahead, so that the clock-paced
+    // output is the same on every run.
+    virtual void render(float* stereo, int frames, bool live) = 0;
 
     virtual void moveTo(std::int64_t frame) = 0;
 

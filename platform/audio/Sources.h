@@ -9,6 +9,7 @@
 
 namespace platform::audio {
 
+class RenderAhead;
 class SoundFontSlot;
 
 // Reads and checks the file's header now; decodes it, as stereo at
@@ -18,8 +19,8 @@ std::unique_ptr<Source> openWave(const std::string& path, int outputRate);
 
 // Asks `font` for a synth when it is first prepared to play, and waits for
 // it; without a font it plays silence at the right pace, so its end still
-// comes on time.
+// comes on time. The synth renders on `ahead`'s thread.
 std::unique_ptr<Source> makeMidiSource(MidiSong song, std::shared_ptr<SoundFontSlot> font,
-                                       int outputRate);
+                                       std::shared_ptr<RenderAhead> ahead, int outputRate);
 
 } // namespace platform::audio

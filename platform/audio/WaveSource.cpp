@@ -42,7 +42,7 @@ public:
         }
     }
 
-    void render(float* stereo, int frames) override {
+    void render(float* stereo, int frames, bool /*live*/) override {
         const auto first = samples_.begin() + static_cast<std::ptrdiff_t>(cursor_ * kChannels);
         std::copy_n(first, frames * kChannels, stereo);
         cursor_ += frames;

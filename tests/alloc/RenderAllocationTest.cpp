@@ -10,15 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,14 +32,14 @@
 
 namespace {
 
-// Only allocations made while this thread renders count.
+// Every allocation made while this thread renders counts, whoever makes
+// it: ours, FluidSynth's, libgomp's (Debian's FluidSynth runs its reverb in
+// an OpenMP region, whose team libgomp allocates and frees each time).
 thread_local bool counting = false;
 thread_local long allocations = 0;
-// Debian's FluidSynth mixes inside an OpenMP region; libgomp allocates and
-// frees its team around every region. That bookkeeping is counted apart;
-// the region's own work counts as any other.
-thread_local bool inGompBookkeeping = false;
-thread_local long gompAllocations = 0;
+
+// Set by a test: the next allocation of at least this many bytes fails.
+std::size_t failFrom = 0;
 
 // Out of line, to break on when one turns up.
 [[gnu::noinline]] void allocatedWhileRendering() {
@@ -45,12 +47,7 @@ thread_local long gompAllocations = 0;
 }
 
 void counted() {
-    if (!counting) {
-        return;
-    }
-    if (inGompBookkeeping) {
-        ++gompAllocations;
-    } else {
+    if (counting) {
         allocatedWhileRendering();
     }
 }
@@ -88,25 +85,9 @@ int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
     *block = __libc_memalign(alignment, size);
     return *block != nullptr ? 0 : ENOMEM;
 }
-
-using GompBody = void (*)(void*);
-struct GompRegion {
-    GompBody body;
-    void* data;
-};
-void runGompBody(void* opaque) {
-    const auto* region = static_cast<const GompRegion*>(opaque);
-    const bool outer = std::exchange(inGompBookkeeping, false);
-    region->body(region->data);
-    inGompBookkeeping = outer;
-}
-void GOMP_parallel(GompBody body, void* data, unsigned threads, unsigned flags) {
-    using Real = void (*)(GompBody, void*, unsigned, unsigned);
-    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "GOMP_parallel"));
-    GompRegion region{body, data};
-    const bool outer = std::exchange(inGompBookkeeping, true);
-    real(&runGompBody, &region, threads, flags);
-    inGompBookkeeping = outer;
+void* memalign(std::size_t alignment, std::size_t size) {
+    counted();
+    return __libc_memalign(alignment, size);
 }
 void free(void* block) {
     if (block != nullptr) {
@@ -119,6 +100,10 @@ void free(void* block) {
 
 void* operator new(std::size_t size) {
     counted();
+    if (failFrom != 0 && size >= failFrom) {
+        failFrom = 0;
+        throw std::bad_alloc();
+    }
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
         return block;
     }
@@ -143,7 +128,8 @@ constexpr int kBufferFrames = 1024;
 constexpr int kBufferMs = 1000 * kBufferFrames / kRate;
 constexpr char kSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-// A sound card that the test pulls by hand, the way SDL's thread would.
+// A sound card that the test pulls by hand, the way SDL's thread would: on
+// a thread where nothing may wait.
 class HandDevice final : public platform::audio::AudioDevice {
 public:
     int sampleRate() const override { return kRate; }
@@ -157,15 +143,17 @@ public:
             return 0;
         }
         allocations = 0;
-        gompAllocations = 0;
         counting = true;
-        renderer_->render(buffer_.data(), kBufferFrames);
+        renderer_->renderLive(buffer_.data(), kBufferFrames);
         counting = false;
-        gompTotal += gompAllocations;
+        for (const float sample : buffer_) {
+            peak = std::max(peak, std::fabs(sample));
+        }
         return allocations;
     }
 
-    long gompTotal = 0;
+    float peak = 0;
+    const std::array<float, 2 * kBufferFrames>& samples() const { return buffer_; }
 
 private:
     Renderer* renderer_ = nullptr;
@@ -259,9 +247,54 @@ TEST_F(RenderAllocation, aRenderNeverAllocatesOrFreesAfterWarmUp) {
         }
         made += pull(card);
     }
-    EXPECT_EQ(made, 0);
     EXPECT_TRUE(tune->playing());
-    RecordProperty("libgompTeamAllocations", std::to_string(card.gompTotal));
+
+    // The tune alone, back where the chord is struck: what the card copies
+    // is the synth's music, once it has been rendered ahead.
+    effect->stop();
+    tune->seek(0);
+    made += pull(card);
+    card.peak = 0;
+    for (int i = 0; i < 100000 && card.peak == 0.0f; ++i) {
+        std::this_thread::yield();
+        made += pull(card);
+    }
+    EXPECT_GT(card.peak, 0.0f);
+    EXPECT_EQ(made, 0);
+}
+
+// A wave is decoded at its first play. A decode that runs out of memory
+// leaves it undecoded: the play fails, and the next one decodes again
+// rather than hand the render side an empty buffer.
+TEST_F(RenderAllocation, aDecodeThatRanOutOfMemoryIsTriedAgainAtTheNextPlay) {
+    auto device = std::make_unique<HandDevice>();
+    HandDevice& card = *device;
+    AudioEngine engine(clock_, std::move(device), kSoundFont,
+                       [this](std::function<void()> job) { clock_.soon(std::move(job)); });
+    // Half scale throughout, at half the output rate.
+    constexpr std::size_t kHeaderBytes = 44;
+    Bytes loud = pcm8Wave(kRate / 2, 1, kRate / 2);
+    std::fill(loud.begin() + kHeaderBytes, loud.end(), 0xC0);
+    auto effect = engine.open(write("loud.wav", loud));
+    ASSERT_EQ(effect->length(), kRate);
+
+    // Far more than anything but the decoded samples asks for.
+    failFrom = 64 * 1024;
+    EXPECT_THROW(effect->play(), std::bad_alloc);
+    EXPECT_EQ(failFrom, 0u);
+    EXPECT_FALSE(effect->playing());
+
+    effect->play();
+    EXPECT_TRUE(effect->playing());
+    for (std::int64_t done = 0; done < effect->length(); done += kBufferFrames) {
+        pull(card);
+        const auto frames = std::min<std::int64_t>(kBufferFrames, effect->length() - done);
+        for (std::int64_t s = 0; s < 2 * frames; ++s) {
+            ASSERT_GT(card.samples()[static_cast<std::size_t>(s)], 0.3f)
+                << "frame " << done + s / 2;
+        }
+    }
+    EXPECT_TRUE(effect->atEnd());
 }
 
 } // namespace

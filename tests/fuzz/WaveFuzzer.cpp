@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<float> block(2 * kBlockFrames);
         for (std::int64_t at = 0; at < length; at += kBlockFrames) {
             const auto frames = static_cast<int>(std::min<std::int64_t>(kBlockFrames, length - at));
-            source->render(block.data(), frames);
+            source->render(block.data(), frames, false);
         }
     } catch (const SoundOpenError&) {
     }

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/Libraries.h"
+#include "platform/audio/SoundSystem.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace platform::audio {
+
+// What the SDL device needs beyond the program's clock: where its blocking
+// calls run, the SDL it calls, and the real time its stall watch goes by.
+// Tests put fakes in.
+struct CardSystem {
+    Background post = soundSystem();
+    const SdlLibrary* (*sdl)() = sdlLibrary;
+    std::function<std::chrono::steady_clock::time_point()> now = [] {
+        return std::chrono::steady_clock::now();
+    };
+};
+
+std::unique_ptr<AudioDevice> openSdlDevice(Clock& clock, CardSystem system);
+
+} // namespace platform::audio
