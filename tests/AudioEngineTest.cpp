@@ -730,6 +730,32 @@ int threadsNamed(const std::string& prefix) {
     return count;
 }
 
+// Whether the thread named `name` sleeps, and how often it has slept so far.
+struct ThreadRest {
+    bool sleeping = false;
+    long switches = -1;
+};
+ThreadRest threadRest(const std::string& name) {
+    ThreadRest rest;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        std::getline(comm, line);
+        if (line != name) {
+            continue;
+        }
+        std::ifstream status(task.path() / "status");
+        while (std::getline(status, line)) {
+            if (line.starts_with("State:")) {
+                rest.sleeping = line.find("S (sleeping)") != std::string::npos;
+            } else if (line.starts_with("voluntary_ctxt_switches:")) {
+                rest.switches = std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return rest;
+}
+
 constexpr char kSdlAudioThread[] = "SDLAudio";
 
 // The card pulls the sound in its own time, whatever the clock says; and
@@ -800,6 +826,26 @@ TEST_F(AudioEngineTest, playsOnSilentlyWithoutASoundCard) {
     effect.play();
     clock_.advance(1000);
     EXPECT_EQ(effect.position(), kRate);
+}
+
+// Tunes render ahead on a thread of the audio layer, which sleeps once
+// every tune's ring is full: a stopped tune costs no wakeups.
+TEST_F(AudioEngineTest, tunesRenderAheadOnAThreadThatSleepsAtRest) {
+    makeEngine();
+    loadSoundFont();
+    Voice& tune = open(writeFile("tune.mid", chordTune(0, 8)));
+    tune.play();
+    EXPECT_GT(peakOver(300), kAudible);
+    tune.stop();
+    ThreadRest rest;
+    ASSERT_TRUE(waitUntil([&] {
+        rest = threadRest("zvortan-ahead");
+        return rest.sleeping;
+    }));
+    clock_.advance(10000);
+    const ThreadRest later = threadRest("zvortan-ahead");
+    EXPECT_TRUE(later.sleeping);
+    EXPECT_EQ(later.switches, rest.switches);
 }
 
 } // namespace

@@ -218,8 +218,7 @@ TEST_P(Retry, notBySoundStartedSooner) {
     EXPECT_EQ(sdl_.opens, opens + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(SdlDevice, Retry,
-                         ::testing::Values(Failure::OpenFails, Failure::Stalls),
+INSTANTIATE_TEST_SUITE_P(SdlDevice, Retry, ::testing::Values(Failure::OpenFails, Failure::Stalls),
                          [](const auto& info) {
                              return info.param == Failure::OpenFails ? "OpenFails" : "Stalls";
                          });
