@@ -89,8 +89,8 @@ private:
         if (inputs_ >= 0) {
             return;
         }
-        inputs_ = inotify_add_watch(fd_, kInputFolder,
-                                    IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM);
+        inputs_ = inotify_add_watch(
+            fd_, kInputFolder, IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM);
         if (inputs_ < 0 && devices_ < 0) {
             devices_ = inotify_add_watch(fd_, kDeviceFolder, IN_CREATE | IN_MOVED_TO);
         }
@@ -189,8 +189,9 @@ void Gamepads::State::readPad(Pad& pad) {
     state.start = button(SDL_CONTROLLER_BUTTON_START);
     state.stickX = sdl->SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
     state.stickY = sdl->SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
-    pad.keys.update(state, clock.now(),
-                    [this](PadKey key, bool down, bool autoRepeat) { press(key, down, autoRepeat); });
+    pad.keys.update(state, clock.now(), [this](PadKey key, bool down, bool autoRepeat) {
+        press(key, down, autoRepeat);
+    });
 }
 
 void Gamepads::State::closeGone() {
@@ -297,9 +298,9 @@ Gamepads::Gamepads(Application& app, Runner setUp, Runner back)
         };
     }
     State* state = state_.get();
-    state_->focusConnection = QObject::connect(
-        qApp, &QGuiApplication::focusWindowChanged,
-        [state](QWindow* window) { state->focusMoved(window); });
+    state_->focusConnection =
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
+                         [state](QWindow* window) { state->focusMoved(window); });
 }
 
 Gamepads::~Gamepads() {

@@ -33,8 +33,13 @@ void PadKeys::update(const PadState& state, std::int64_t nowMs, const Emit& emit
     stickX_ = pushed(state.stickX, stickX_);
     stickY_ = pushed(state.stickY, stickY_);
     const bool now[kKeys] = {
-        state.left || stickX_ < 0, state.right || stickX_ > 0, state.up || stickY_ < 0,
-        state.down || stickY_ > 0, state.a,  state.b,         state.start,
+        state.left || stickX_ < 0,
+        state.right || stickX_ > 0,
+        state.up || stickY_ < 0,
+        state.down || stickY_ > 0,
+        state.a,
+        state.b,
+        state.start,
     };
     // Let go first, so a stick swung across presses after it releases.
     for (int k = 0; k < kKeys; ++k) {

@@ -19,6 +19,7 @@
 #include <dlfcn.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -173,17 +174,18 @@ struct PadCase {
     std::function<void(Program&)> expect;
 };
 
+void PrintTo(const PadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PadInputs : public Pads, public ::testing::WithParamInterface<PadCase> {};
 
 const PadCase kPadCases[] = {
-    {"introAIsEnter", [](Pads&) {},
-     [](VirtualPad&, auto tap) { tap(SDL_CONTROLLER_BUTTON_A); },
+    {"introAIsEnter", [](Pads&) {}, [](VirtualPad&, auto tap) { tap(SDL_CONTROLLER_BUTTON_A); },
      [](Program& p) { EXPECT_EQ(p.visibleScreens(), onlyTheMenu()); }},
-    {"introBIsEscape", [](Pads&) {},
-     [](VirtualPad&, auto tap) { tap(SDL_CONTROLLER_BUTTON_B); },
+    {"introBIsEscape", [](Pads&) {}, [](VirtualPad&, auto tap) { tap(SDL_CONTROLLER_BUTTON_B); },
      [](Program& p) { EXPECT_EQ(p.visibleScreens(), onlyTheMenu()); }},
-    {"chooserDpadRightMovesTheCardAndAPicksTheTruck",
-     [](Pads& t) { t.toRace(); },
+    {"chooserDpadRightMovesTheCardAndAPicksTheTruck", [](Pads& t) { t.toRace(); },
      [](VirtualPad&, auto tap) {
          tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
          EXPECT_TRUE(Form5->Selection.Visible);
@@ -193,8 +195,7 @@ const PadCase kPadCases[] = {
          EXPECT_FALSE(Form5->Visible);
          EXPECT_EQ(Form2->Shape3.Width, 57);
      }},
-    {"chooserStickLeftPicksTheMotorcycle",
-     [](Pads& t) { t.toRace(); },
+    {"chooserStickLeftPicksTheMotorcycle", [](Pads& t) { t.toRace(); },
      [](VirtualPad& pad, auto tap) {
          pad.stick(-32768, 0);
          tap(SDL_CONTROLLER_BUTTON_INVALID);
@@ -202,8 +203,7 @@ const PadCase kPadCases[] = {
          tap(SDL_CONTROLLER_BUTTON_A);
      },
      [](Program&) { EXPECT_EQ(Form2->Shape3.Width, 21); }},
-    {"raceDpadSteersAndSetsTheSpeed",
-     [](Pads& t) { t.raceGoing(); },
+    {"raceDpadSteersAndSetsTheSpeed", [](Pads& t) { t.raceGoing(); },
      [](VirtualPad&, auto tap) {
          tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
          tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
@@ -216,8 +216,7 @@ const PadCase kPadCases[] = {
          EXPECT_EQ(Form2->Shape3.Left, 152 - 10);
          EXPECT_EQ(Unit2::SpeedBonus, 2);
      }},
-    {"raceStickSteersAndSetsTheSpeed",
-     [](Pads& t) { t.raceGoing(); },
+    {"raceStickSteersAndSetsTheSpeed", [](Pads& t) { t.raceGoing(); },
      [](VirtualPad& pad, auto tap) {
          pad.stick(20000, 0);
          tap(SDL_CONTROLLER_BUTTON_INVALID);
@@ -230,15 +229,13 @@ const PadCase kPadCases[] = {
          EXPECT_EQ(Form2->Shape3.Left, 152 + 10);
          EXPECT_EQ(Unit2::SpeedBonus, 2);
      }},
-    {"raceBIsMainMenu",
-     [](Pads& t) { t.raceGoing(); },
+    {"raceBIsMainMenu", [](Pads& t) { t.raceGoing(); },
      [](VirtualPad&, auto tap) { tap(SDL_CONTROLLER_BUTTON_B); },
      [](Program& p) {
          EXPECT_EQ(p.visibleScreens(), onlyTheMenu());
          EXPECT_TRUE(Form2->Timer1.Enabled);
      }},
-    {"raceStartHoldsTheGameAndStartAgainGoesOn",
-     [](Pads& t) { t.raceGoing(); },
+    {"raceStartHoldsTheGameAndStartAgainGoesOn", [](Pads& t) { t.raceGoing(); },
      [](VirtualPad&, auto tap) {
          tap(SDL_CONTROLLER_BUTTON_START);
          EXPECT_TRUE(Form2->PauseLabel.Visible);
@@ -251,8 +248,7 @@ const PadCase kPadCases[] = {
          EXPECT_FALSE(Form2->PauseLabel.Visible);
          EXPECT_TRUE(Form2->Timer1.Enabled);
      }},
-    {"raceAIsNewGame",
-     [](Pads& t) { t.raceWithCar(); },
+    {"raceAIsNewGame", [](Pads& t) { t.raceWithCar(); },
      [](VirtualPad&, auto tap) { tap(SDL_CONTROLLER_BUTTON_A); },
      [](Program&) {
          EXPECT_EQ(Form2->Label3.Caption, "GO!!!");
