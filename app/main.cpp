@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "platform/Application.h"
 #include "platform/ErrorReporter.h"
+#include "platform/Gamepads.h"
 #include "platform/Toolkit.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioEngine.h"
@@ -21,7 +22,11 @@ int main(int argc, char** argv) {
     if (!app::createScreens(application, reporter)) {
         return 1;
     }
-    // The SoundFont would only hold the intro's first frame back.
-    toolkit.afterFirstFrame([&audio] { audio.loadSoundFontSoon(); });
+    platform::Gamepads pads(application);
+    // The SoundFont and the pads would only hold the intro's first frame back.
+    toolkit.afterFirstFrame([&audio, &pads] {
+        audio.loadSoundFontSoon();
+        pads.start();
+    });
     return application.Run();
 }

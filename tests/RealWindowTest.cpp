@@ -2,15 +2,18 @@
 // Runs only on a real X server (ctest starts it under Xvfb); skipped headless.
 
 #include "Harness.h"
+#include "VirtualPad.h"
 
 #include "game/Unit2.h"
 #include "game/Unit3.h"
 #include "game/Unit5.h"
 #include "game/Unit6.h"
 #include "platform/FormView.h"
+#include "platform/Gamepads.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 #include "screens/Unit7.h"
+#include "screens/Unit9.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -173,6 +176,36 @@ TEST_F(RealWindow, theArcadesExitEndsTheEventLoopWithItsChooserShowing) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(program.app->Terminated());
+}
+
+// With two screens shown, a pad's press goes to the one the window system
+// made active, even when another was shown after it.
+TEST_F(RealWindow, aPadPressGoesToTheActiveWindow) {
+    Gamepads pads(
+        *program.app, [](Gamepads::Job job) { job(); }, [](Gamepads::Job job) { job(); });
+    pads.start();
+    ASSERT_TRUE(pads.ready());
+    VirtualPad pad;
+    ASSERT_TRUE(pad.plugged());
+    pads.devicesChanged();
+    advance(Gamepads::kReadMs);
+    ASSERT_EQ(pads.openPads(), 1);
+
+    TForm2& race = *Form2;
+    race.Shape3.Picture.LoadFromFile("graphics/car1a.bmp");
+    race.Show();
+    Form9->Show();
+    ASSERT_TRUE(exposed(race));
+    ASSERT_TRUE(exposed(*Form9));
+    race.view().window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(race.view().window(), 5000));
+
+    // B is Escape: the race's Main menu, not help's Назад.
+    pad.button(SDL_CONTROLLER_BUTTON_B, true);
+    advance(Gamepads::kReadMs);
+    EXPECT_FALSE(race.Visible);
+    EXPECT_TRUE(Form9->Visible);
+    EXPECT_TRUE(Fmain->Visible);
 }
 
 } // namespace

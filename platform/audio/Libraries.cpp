@@ -55,6 +55,13 @@ std::optional<SdlLibrary> SdlLibrary::open(const char* soname) {
     return resolve.done() ? std::optional(library) : std::nullopt;
 }
 
+std::optional<SdlPadLibrary> SdlPadLibrary::open(const char* soname) {
+    SdlPadLibrary library;
+    Resolver resolve(soname);
+    ZVORTAN_SDL_PAD_FUNCTIONS(ZVORTAN_RESOLVE)
+    return resolve.done() ? std::optional(library) : std::nullopt;
+}
+
 #undef ZVORTAN_RESOLVE
 
 const FluidSynthLibrary* fluidSynthLibrary() {
@@ -73,6 +80,11 @@ const FluidSynthLibrary* fluidSynthLibrary() {
 
 const SdlLibrary* sdlLibrary() {
     static const std::optional<SdlLibrary> library = SdlLibrary::open(kSdlSoname);
+    return library ? &*library : nullptr;
+}
+
+const SdlPadLibrary* sdlPadLibrary() {
+    static const std::optional<SdlPadLibrary> library = SdlPadLibrary::open(kSdlSoname);
     return library ? &*library : nullptr;
 }
 

@@ -47,6 +47,23 @@ namespace platform::audio {
     X(SDL_PauseAudioDevice)                                                                        \
     X(SDL_CloseAudioDevice)
 
+// Every SDL function the gamepads call. A table of its own: an SDL without
+// them still plays the sound.
+#define ZVORTAN_SDL_PAD_FUNCTIONS(X)                                                               \
+    X(SDL_SetHint)                                                                                 \
+    X(SDL_InitSubSystem)                                                                           \
+    X(SDL_JoystickEventState)                                                                      \
+    X(SDL_GameControllerEventState)                                                                \
+    X(SDL_JoystickUpdate)                                                                          \
+    X(SDL_NumJoysticks)                                                                            \
+    X(SDL_IsGameController)                                                                        \
+    X(SDL_JoystickGetDeviceInstanceID)                                                             \
+    X(SDL_GameControllerOpen)                                                                      \
+    X(SDL_GameControllerClose)                                                                     \
+    X(SDL_GameControllerGetAttached)                                                               \
+    X(SDL_GameControllerGetButton)                                                                 \
+    X(SDL_GameControllerGetAxis)
+
 #define ZVORTAN_LIBRARY_FUNCTION(name) decltype(&::name) name = nullptr;
 
 struct FluidSynthLibrary {
@@ -62,6 +79,12 @@ struct SdlLibrary {
     static std::optional<SdlLibrary> open(const char* soname);
 };
 
+struct SdlPadLibrary {
+    ZVORTAN_SDL_PAD_FUNCTIONS(ZVORTAN_LIBRARY_FUNCTION)
+
+    static std::optional<SdlPadLibrary> open(const char* soname);
+};
+
 #undef ZVORTAN_LIBRARY_FUNCTION
 
 // Opened on first use, from whichever thread gets there first, and kept for
@@ -69,5 +92,6 @@ struct SdlLibrary {
 // as without a SoundFont, or without a sound card.
 const FluidSynthLibrary* fluidSynthLibrary();
 const SdlLibrary* sdlLibrary();
+const SdlPadLibrary* sdlPadLibrary();
 
 } // namespace platform::audio
