@@ -42,6 +42,11 @@ public:
 
     int sampleRate() const;
 
+    // A factor on all that is heard, from 0 (silence) to 1 (as the sounds
+    // are made); it takes effect within one device buffer.
+    void setGain(float gain);
+    float gain() const;
+
 private:
     std::unique_ptr<Mixer> mixer_;
     std::shared_ptr<SoundFontSlot> soundFont_;
