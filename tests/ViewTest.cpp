@@ -365,7 +365,8 @@ TEST_F(View, aFocusedPushButtonWearsAFrameOnceTheKeyboardIsUsedAndNoOtherDoes) {
     ASSERT_TRUE(focused.hasFocus());
     EXPECT_EQ(framePixels(focused), 0);
     QTest::keyClick(&focused, Qt::Key_Down);
-    EXPECT_GE(framePixels(*QApplication::focusWidget()), ring);
+    QWidget& next = *QApplication::focusWidget();
+    EXPECT_GE(framePixels(next), 2 * 2 * (next.width() - 6) + 2 * 2 * (next.height() - 6) - 16);
     // Without the focus it looks as the toolkit's own button does.
     first.setFocus();
     QPushButton plain(focused.text(), &windowOf(*Fmain));
