@@ -97,8 +97,8 @@ public:
 };
 
 // A push button drawn at its layout size and then zoomed pixel for pixel,
-// as the window draws everything else; with the keyboard focus it wears a
-// frame a player sees at a glance.
+// as the window draws everything else; with the keyboard focus, once the
+// keyboard is used, it wears a frame a player sees at a glance.
 class PushButton final : public QPushButton {
 public:
     using QPushButton::QPushButton;
