@@ -2,17 +2,32 @@
 #include "platform/Application.h"
 
 #include "platform/Form.h"
+#include "platform/FormView.h"
 #include "platform/KeptWriter.h"
 #include "platform/Settings.h"
+#include "platform/audio/AudioEngine.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// Each volume step below the top one takes this much off (dB): ten steps
+// span 36 dB, from as the sounds are made down to a murmur, then silence.
+constexpr float kDecibelsPerStep = 4.0f;
+
+constexpr const char* kVolumeCaption = "Громкость: ";
+constexpr const char* kMutedCaption = "Звук выключен";
+
+} // namespace
 
 Application::Application(Clock& clock, audio::AudioEngine& audio, ErrorReporter& reporter,
                          std::string dataDir, const std::string& programPath)
@@ -22,6 +37,7 @@ Application::Application(Clock& clock, audio::AudioEngine& audio, ErrorReporter&
 }
 
 Application::~Application() {
+    hideLevel();
     for (auto& form : forms_) {
         form->releaseView();
     }
@@ -76,6 +92,10 @@ void Application::Start() {
     if (zoom_ != 1 || fullscreen_) {
         viewChanged();
     }
+    // Before the first sound.
+    volume_ = settings.volume;
+    muted_ = settings.mute;
+    applyGain();
     main->Show();
     started_ = true;
 }
@@ -110,6 +130,79 @@ void Application::viewKey(ViewKey key) {
     // change nothing the player sees.
     else if (!fullscreen_) {
         setZoom(key == ViewKey::ZoomIn ? zoom_ + 1 : key == ViewKey::ZoomOut ? zoom_ - 1 : 1);
+    }
+}
+
+float Application::gainFor(int volume) {
+    if (volume <= 0) {
+        return 0.0f;
+    }
+    const int below = Settings::kMaxVolume - std::min(volume, Settings::kMaxVolume);
+    return std::pow(10.0f, -kDecibelsPerStep * float(below) / 20.0f);
+}
+
+void Application::setVolume(int volume) {
+    setSound(volume, muted_);
+}
+
+void Application::setMuted(bool muted) {
+    setSound(volume_, muted);
+}
+
+void Application::setSound(int volume, bool muted) {
+    volume = std::clamp(volume, 0, Settings::kMaxVolume);
+    if (volume == volume_ && muted == muted_) {
+        return;
+    }
+    volume_ = volume;
+    muted_ = muted;
+    applyGain();
+    changeSettings([volume, muted](Settings& s) {
+        s.volume = volume;
+        s.mute = muted;
+    });
+}
+
+void Application::applyGain() {
+    audio_.setGain(muted_ ? 0.0f : gainFor(volume_));
+}
+
+void Application::soundKey(SoundKey key, TForm& from) {
+    if (key == SoundKey::Mute) {
+        setMuted(!muted_);
+    } else {
+        // A player who asks for a level wants to hear it.
+        setSound(volume_ + (key == SoundKey::Louder ? 1 : -1), false);
+    }
+    showLevel(from);
+}
+
+void Application::showLevel(TForm& from) {
+    TForm* front = &from;
+    for (const auto& form : forms_) {
+        if (form->Visible && form->view().window() == QApplication::activeWindow()) {
+            front = form.get();
+        }
+    }
+    if (levelShownOn_ && levelShownOn_ != front) {
+        levelShownOn_->view().hideNotice();
+    }
+    levelShownOn_ = front;
+    front->view().showNotice(muted_ ? std::string(kMutedCaption)
+                                    : kVolumeCaption + std::to_string(volume_));
+    // Each key shows the level for the full time again.
+    if (levelTimer_) {
+        clock_.stop(*levelTimer_);
+    }
+    levelTimer_ = clock_.start(kLevelShownMs, [this] { hideLevel(); });
+}
+
+void Application::hideLevel() {
+    if (levelTimer_) {
+        clock_.stop(*std::exchange(levelTimer_, std::nullopt));
+    }
+    if (levelShownOn_) {
+        std::exchange(levelShownOn_, nullptr)->view().hideNotice();
     }
 }
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/Dispatcher.h"
 #include "platform/Random.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,11 @@ class AudioEngine;
 
 // The keys every screen shares for how it is shown.
 enum class ViewKey { ZoomIn, ZoomOut, ZoomReset, Fullscreen };
+// And for how loud it is.
+enum class SoundKey { Mute, Louder, Quieter };
+
+// How long the sound level stays shown after a sound key (ms).
+constexpr int kLevelShownMs = 1000;
 
 // Title of the start-up failure box, as the runtime's last-resort report has it.
 constexpr const char* kFatalErrorTitle = "Application Error";
@@ -78,11 +85,32 @@ public:
     // What the keys for these do.
     void viewKey(ViewKey key);
 
+    // How loud everything is, in tenths from 0 to 10, and whether sound is
+    // off altogether (the level stays as it was). Both are remembered in the
+    // settings file; the keys that change them work on every screen.
+    int volume() const { return volume_; }
+    bool muted() const { return muted_; }
+    void setVolume(int volume);
+    void setMuted(bool muted);
+    // What the keys for these do. The new level shows for a moment on the
+    // screen in front, or on `from`, the screen that took the key, when no
+    // screen of the game is in front.
+    void soundKey(SoundKey key, TForm& from);
+    // The screen the level shows on now, if any.
+    TForm* levelShownOn() const { return levelShownOn_; }
+    // The factor on every sample for a volume in tenths: equal steps in
+    // decibels, as the ear hears steps as equal; 0 is silence.
+    static float gainFor(int volume);
+
 private:
     void adopt(std::unique_ptr<TForm> form);
     void endIfNothingShown();
     void setView(int zoom, bool fullscreen);
     void viewChanged();
+    void setSound(int volume, bool muted);
+    void applyGain();
+    void showLevel(TForm& from);
+    void hideLevel();
 
     Clock& clock_;
     audio::AudioEngine& audio_;
@@ -97,6 +125,11 @@ private:
     bool started_ = false;
     int zoom_ = 1;
     bool fullscreen_ = false;
+    int volume_ = 10;
+    bool muted_ = false;
+    TForm* levelShownOn_ = nullptr;
+    // Runs only while the level is shown.
+    std::optional<TimerId> levelTimer_;
 };
 
 } // namespace platform

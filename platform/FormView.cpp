@@ -235,6 +235,36 @@ void FormView::syncWidgets() {
     for (const auto& [control, widget] : widgets_) {
         syncWidget(*widget, *control, window_->toWindow(rectOf(*control)), window_->scale());
     }
+    syncNotice();
+}
+
+void FormView::showNotice(const std::string& text) {
+    noticeText_ = text;
+    if (!notice_) {
+        notice_ = makeNotice(*window_);
+    }
+    syncNotice();
+    notice_->raise();
+    notice_->show();
+}
+
+void FormView::hideNotice() {
+    noticeText_.clear();
+    if (notice_) {
+        notice_->hide();
+    }
+}
+
+void FormView::syncNotice() {
+    if (!notice_ || noticeText_.empty()) {
+        return;
+    }
+    const QString text = QString::fromStdString(noticeText_);
+    const QSize size = noticeSize(*notice_, text);
+    const QSize client = window_->clientSize();
+    const QRect place(
+        QPoint((client.width() - size.width()) / 2, (client.height() - size.height()) / 2), size);
+    syncNoticeWidget(*notice_, text, window_->toWindow(place), window_->scale());
 }
 
 void FormView::controlChanged(const Control& control) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -35,6 +36,11 @@ public:
     void rescale();
     // How many times over each layout pixel is drawn now.
     int scale() const;
+    // A caption over everything on the screen, in its middle, until hidden.
+    void showNotice(const std::string& text);
+    void hideNotice();
+    // The caption shown now; empty when none is.
+    const std::string& notice() const { return noticeText_; }
 
     QWidget* window() const;
     // The toolkit widget behind a push button or text box, if it is one.
@@ -45,6 +51,7 @@ private:
     // they first show: they are made then, or when first asked for.
     void buildWidgets();
     void syncWidgets();
+    void syncNotice();
     // A mode screen in fullscreen fills the display; its chooser stands over it.
     bool fillsDisplay() const;
     // The largest whole zoom at which the client area fits on the display.
@@ -66,6 +73,9 @@ private:
     // Where a window stood before fullscreen took it, to go back there.
     std::optional<QPoint> windowedAt_;
     bool widgetsBuilt_ = false;
+    // Made the first time a caption shows: most runs never need one.
+    QWidget* notice_ = nullptr;
+    std::string noticeText_;
 };
 
 } // namespace platform

@@ -4,15 +4,21 @@
 #include "platform/ControlPainter.h"
 #include "platform/Controls.h"
 #include "platform/Dispatcher.h"
+#include "platform/FontFaces.h"
+#include "platform/Types.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QVariant>
 
 #include <utility>
 
@@ -25,6 +31,50 @@ constexpr int kMemoMargin = 1;
 // The focus frame: how far inside a push button's edge, and how thick (pixels).
 constexpr int kFocusInset = 3;
 constexpr int kFocusThickness = 2;
+// The notice: a hint-coloured box with a thin frame, readable on every
+// screen's background, in the game's caption face.
+constexpr Color kNoticeInk = clBlack;
+constexpr Color kNoticeGround = 0xFFFFE1;
+constexpr int kNoticePadding = 6;
+constexpr int kNoticeFontHeight = 16;
+
+// The focus frame shows only once the player has used the keyboard on a
+// screen's buttons, and a mouse press there hides it again, as desktops keep
+// focus cues for keyboard use: a player who only clicks never sees one. Kept
+// per window, on the window.
+constexpr const char* kFocusCuesProperty = "zvortanFocusCues";
+
+bool focusCuesShown(const QWidget& widget) {
+    return widget.window()->property(kFocusCuesProperty).toBool();
+}
+
+void showFocusCuesOn(QWidget& widget, bool shown) {
+    QWidget* window = widget.window();
+    if (window->property(kFocusCuesProperty).toBool() == shown) {
+        return;
+    }
+    window->setProperty(kFocusCuesProperty, shown);
+    if (QWidget* focused = window->focusWidget()) {
+        focused->update();
+    }
+}
+
+bool movesOrPresses(int key) {
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Push buttons answer Enter as well as Space, as on the classic desktop.
 class EnterClicks : public QObject {
@@ -32,9 +82,13 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
+            auto* button = static_cast<QPushButton*>(watched);
             const int key = static_cast<QKeyEvent*>(event)->key();
+            if (movesOrPresses(key)) {
+                showFocusCuesOn(*button, true);
+            }
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                static_cast<QPushButton*>(watched)->click();
+                button->click();
                 return true;
             }
         }
@@ -43,8 +97,8 @@ public:
 };
 
 // A push button drawn at its layout size and then zoomed pixel for pixel,
-// as the window draws everything else; with the keyboard focus it wears a
-// frame a player sees at a glance.
+// as the window draws everything else; with the keyboard focus, once the
+// keyboard is used, it wears a frame a player sees at a glance.
 class PushButton final : public QPushButton {
 public:
     using QPushButton::QPushButton;
@@ -61,8 +115,17 @@ protected:
             QPushButton::paintEvent(event);
             return;
         }
+        const bool cue = hasFocus() && focusCuesShown(*this);
         QStyleOptionButton option;
         initStyleOption(&option);
+        if (!cue) {
+            // Focused, but drawn as any other button until the keyboard is used.
+            option.state &= ~QStyle::State_HasFocus;
+        }
+        if (scale_ == 1 && !cue) {
+            QStylePainter(this).drawControl(QStyle::CE_PushButton, option);
+            return;
+        }
         option.rect = QRect(QPoint(), size() / scale_);
         const qreal ratio = devicePixelRatioF();
         QImage face((QSizeF(option.rect.size()) * ratio).toSize(),
@@ -72,7 +135,7 @@ protected:
         {
             QPainter p(&face);
             style()->drawControl(QStyle::CE_PushButton, &option, &p, this);
-            if (hasFocus()) {
+            if (cue) {
                 paintFocusFrame(p, option.rect);
             }
         }
@@ -80,8 +143,15 @@ protected:
     }
 
     void focusInEvent(QFocusEvent* event) override {
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+            showFocusCuesOn(*this, true);
+        }
         QPushButton::focusInEvent(event);
         update();
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        showFocusCuesOn(*this, false);
+        QPushButton::mousePressEvent(event);
     }
     void focusOutEvent(QFocusEvent* event) override {
         QPushButton::focusOutEvent(event);
@@ -103,6 +173,58 @@ private:
                    frame.height(), ink);
     }
 
+    int scale_ = 1;
+};
+
+// Drawn at its layout size and then zoomed pixel for pixel, as the window
+// draws everything else.
+class Notice final : public QWidget {
+public:
+    explicit Notice(QWidget& window) : QWidget(&window) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        Font face;
+        face.Name = "Arial";
+        face.Height = kNoticeFontHeight;
+        face.Bold = true;
+        face.Charset = 204;
+        face.Color = kNoticeInk;
+        setFont(toQFont(face));
+    }
+
+    QSize layoutSize(const QString& text) const {
+        const QFontMetrics metrics(font());
+        return QSize(metrics.horizontalAdvance(text), metrics.height()) +
+               QSize(2 * kNoticePadding, 2 * kNoticePadding);
+    }
+
+    void set(const QString& text, int scale) {
+        if (text != text_ || scale != scale_) {
+            text_ = text;
+            scale_ = scale;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QRect box(QPoint(), layoutSize(text_));
+        const qreal ratio = devicePixelRatioF();
+        QImage face((QSizeF(box.size()) * ratio).toSize(), QImage::Format_RGB32);
+        face.setDevicePixelRatio(ratio);
+        {
+            QPainter p(&face);
+            p.fillRect(box, QColor::fromRgb(kNoticeGround));
+            p.setPen(QColor::fromRgb(kNoticeInk));
+            p.drawRect(box.adjusted(0, 0, -1, -1));
+            p.setFont(font());
+            p.drawText(box, Qt::AlignCenter, text_);
+        }
+        QPainter(this).drawImage(QRect(QPoint(), box.size() * scale_), face);
+    }
+
+private:
+    QString text_;
     int scale_ = 1;
 };
 
@@ -164,6 +286,23 @@ QWidget* makeWidget(const Control& control, QWidget& window, Dispatcher& dispatc
     WidgetMaker maker(window, dispatcher);
     control.accept(maker);
     return maker.made;
+}
+
+void hideFocusCues(QWidget& window) {
+    showFocusCuesOn(window, false);
+}
+
+QWidget* makeNotice(QWidget& window) {
+    return new Notice(window);
+}
+
+QSize noticeSize(const QWidget& notice, const QString& text) {
+    return static_cast<const Notice&>(notice).layoutSize(text);
+}
+
+void syncNoticeWidget(QWidget& notice, const QString& text, const QRect& place, int scale) {
+    static_cast<Notice&>(notice).set(text, scale);
+    notice.setGeometry(place);
 }
 
 void syncWidget(QWidget& widget, const Control& control, const QRect& place, int scale) {

@@ -5,6 +5,8 @@
 // screen's window and always above what it paints. Platform sources only.
 
 class QRect;
+class QSize;
+class QString;
 class QWidget;
 
 namespace platform {
@@ -18,5 +20,16 @@ QWidget* makeWidget(const Control& control, QWidget& window, Dispatcher& dispatc
 // Visibility and caption as the element has them now, at `place` in the
 // window, which draws every layout pixel `scale` times over.
 void syncWidget(QWidget& widget, const Control& control, const QRect& place, int scale);
+
+// A mouse press on the window: the focused push button's frame goes until
+// the keyboard is used on the buttons again.
+void hideFocusCues(QWidget& window);
+
+// A short caption that stands above every element and widget of `window`
+// (the sound level), ignoring the mouse and never taking the focus.
+QWidget* makeNotice(QWidget& window);
+// The layout pixels it needs for `text`.
+QSize noticeSize(const QWidget& notice, const QString& text);
+void syncNoticeWidget(QWidget& notice, const QString& text, const QRect& place, int scale);
 
 } // namespace platform

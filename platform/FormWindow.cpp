@@ -5,6 +5,7 @@
 #include "platform/ControlPainter.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
+#include "platform/FormWidgets.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -69,6 +70,30 @@ std::optional<ViewKey> viewKey(const QKeyEvent& e) {
         return ViewKey::ZoomOut;
     case Qt::Key_0:
         return ViewKey::ZoomReset;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The keys for how loud the game is, on every screen: M turns the sound off
+// and on, Plus and Minus (the keypad's too) step the level. Equals counts as
+// Plus, being its unshifted key on common layouts, and Underscore as Minus
+// for a Shift still held from it. With Ctrl they zoom instead.
+std::optional<SoundKey> soundKey(const QKeyEvent& e) {
+    const Qt::KeyboardModifiers mods =
+        e.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (mods != Qt::NoModifier) {
+        return std::nullopt;
+    }
+    switch (e.key()) {
+    case Qt::Key_M:
+        return SoundKey::Mute;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return SoundKey::Louder;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+        return SoundKey::Quieter;
     default:
         return std::nullopt;
     }
@@ -169,6 +194,7 @@ void FormWindow::resizeEvent(QResizeEvent*) {
 }
 
 void FormWindow::mousePressEvent(QMouseEvent* e) {
+    hideFocusCues(*this);
     if (e->button() != Qt::LeftButton) {
         return;
     }
@@ -212,6 +238,14 @@ void FormWindow::keyPressEvent(QKeyEvent* e) {
     if (const auto key = viewKey(*e)) {
         if (!e->isAutoRepeat()) {
             form_.app().dispatcher().dispatch([&app = form_.app(), key] { app.viewKey(*key); });
+        }
+        return;
+    }
+    if (const auto key = soundKey(*e)) {
+        // Held down, the level keeps stepping; the sound is not switched on and off.
+        if (*key != SoundKey::Mute || !e->isAutoRepeat()) {
+            form_.app().dispatcher().dispatch(
+                [&app = form_.app(), &form = form_, key] { app.soundKey(*key, form); });
         }
         return;
     }

@@ -332,6 +332,30 @@ TEST_F(AudioEngineTest, sumsVoicesKeepingChannelsApart) {
     EXPECT_FLOAT_EQ(device_->right(device_->written() - 1), 2 * oneRight);
 }
 
+// The player's volume acts on the sum, so a sound already playing changes
+// level at once, by exactly the factor, and comes back whole.
+TEST_F(AudioEngineTest, theGainScalesEverySampleOfWhatIsAlreadyPlaying) {
+    makeEngine();
+    Voice& hum = open(writeFlatWave("hum.wav", kRate, 0.2f, -0.1f));
+    hum.play();
+    clock_.advance(100);
+    const float left = device_->left(device_->written() - 1);
+    const float right = device_->right(device_->written() - 1);
+    ASSERT_GT(left, 0.0f);
+    for (float gain : {0.25f, 0.0f, 1.0f}) {
+        SCOPED_TRACE(gain);
+        engine_->setGain(gain);
+        const std::int64_t from = device_->written();
+        clock_.advance(100);
+        ASSERT_GT(device_->written(), from);
+        for (std::int64_t f = from; f < device_->written(); ++f) {
+            ASSERT_EQ(device_->left(f), left * gain);
+            ASSERT_EQ(device_->right(f), right * gain);
+        }
+    }
+    EXPECT_TRUE(hum.playing());
+}
+
 TEST_F(AudioEngineTest, manyLoudVoicesNeverPassFullScale) {
     makeEngine();
     const std::string file = writeFlatWave("loud.wav", kRate, 0.9f, -0.9f);

@@ -153,7 +153,8 @@ TEST_F(View, aZoomedScreenIsTheZoomOneScreenWithEveryPixelAsABlock) {
     Fmain->Show();
     // The buttons too, the focused one with its frame.
     QApplication::setActiveWindow(&windowOf(*Fmain));
-    Fmain->view().widgetFor(Fmain->Button2)->setFocus();
+    Fmain->view().widgetFor(Fmain->Button1)->setFocus();
+    QTest::keyClick(Fmain->view().widgetFor(Fmain->Button1), Qt::Key_Tab);
     const QImage one = windowOf(*Fmain).grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (int zoom : {2, 3}) {
         SCOPED_TRACE(zoom);
@@ -325,20 +326,49 @@ int framePixels(QWidget& button) {
     return n;
 }
 
-TEST_F(View, aFocusedPushButtonWearsAFrameSeenAtAGlanceAndNoOtherDoes) {
+// The menu a player sees before touching the keyboard: no frame at all.
+TEST_F(View, theMenuJustOpenedWearsNoFocusFrameAndLooksAsWithoutOne) {
     Form4->Hide();
     Fmain->Show();
-    auto& focused = *static_cast<QPushButton*>(Fmain->view().widgetFor(Fmain->Button2));
-    auto& other = *static_cast<QPushButton*>(Fmain->view().widgetFor(Fmain->Button1));
     QApplication::setActiveWindow(&windowOf(*Fmain));
-    focused.setFocus();
+    QCoreApplication::processEvents();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "a button of the menu has the focus";
+    const QImage opened = windowOf(*Fmain).grab().toImage();
+    for (const Button* b :
+         {&Fmain->Button1, &Fmain->Button2, &Fmain->Button3, &Fmain->Button4, &Fmain->Button5}) {
+        EXPECT_EQ(framePixels(*Fmain->view().widgetFor(*b)), 0) << b->Caption.get();
+    }
+    // Drawn with the focus nowhere.
+    focused->clearFocus();
+    EXPECT_EQ(windowOf(*Fmain).grab().toImage(), opened);
+}
+
+TEST_F(View, aFocusedPushButtonWearsAFrameOnceTheKeyboardIsUsedAndNoOtherDoes) {
+    Form4->Hide();
+    Fmain->Show();
+    auto& first = *static_cast<QPushButton*>(Fmain->view().widgetFor(Fmain->Button1));
+    auto& focused = *static_cast<QPushButton*>(Fmain->view().widgetFor(Fmain->Button2));
+    QApplication::setActiveWindow(&windowOf(*Fmain));
+    first.setFocus();
+    EXPECT_EQ(framePixels(first), 0) << "focused, but no key used yet";
+    QTest::keyClick(&first, Qt::Key_Tab);
     ASSERT_TRUE(focused.hasFocus());
     // Two pixels thick all round, three inside the edge.
     const int ring = 2 * 2 * (Fmain->Button2.Width - 6) + 2 * 2 * (Fmain->Button2.Height - 6) - 16;
     EXPECT_GE(framePixels(focused), ring);
-    EXPECT_EQ(framePixels(other), 0);
+    EXPECT_EQ(framePixels(first), 0);
+    // A mouse press hides it, as on desktops that show focus cues only for
+    // the keyboard; the next key move brings it back.
+    QTest::mousePress(&windowOf(*Fmain), Qt::LeftButton, {}, QPoint(200, 300));
+    QTest::mouseRelease(&windowOf(*Fmain), Qt::LeftButton, {}, QPoint(200, 300));
+    ASSERT_TRUE(focused.hasFocus());
+    EXPECT_EQ(framePixels(focused), 0);
+    QTest::keyClick(&focused, Qt::Key_Down);
+    QWidget& next = *QApplication::focusWidget();
+    EXPECT_GE(framePixels(next), 2 * 2 * (next.width() - 6) + 2 * 2 * (next.height() - 6) - 16);
     // Without the focus it looks as the toolkit's own button does.
-    other.setFocus();
+    first.setFocus();
     QPushButton plain(focused.text(), &windowOf(*Fmain));
     plain.setGeometry(focused.geometry());
     plain.setAutoDefault(false);

@@ -114,4 +114,12 @@ int AudioEngine::sampleRate() const {
     return mixer_->sampleRate();
 }
 
+void AudioEngine::setGain(float gain) {
+    mixer_->setGain(std::clamp(gain, 0.0f, 1.0f));
+}
+
+float AudioEngine::gain() const {
+    return mixer_->gain();
+}
+
 } // namespace platform::audio

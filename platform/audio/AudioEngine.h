@@ -43,6 +43,11 @@ public:
 
     int sampleRate() const;
 
+    // A factor on all that is heard, from 0 (silence) to 1 (as the sounds
+    // are made); it takes effect within one device buffer.
+    void setGain(float gain);
+    float gain() const;
+
 private:
     // Outlives the mixer, whose tunes render on it.
     std::shared_ptr<RenderAhead> ahead_;

@@ -288,8 +288,9 @@ void Mixer::render(float* stereo, int frames) {
         }
         done += block;
     }
+    const float gain = kMasterGain * gain_.load(std::memory_order_relaxed);
     for (int s = 0; s < frames * kChannels; ++s) {
-        stereo[s] = std::clamp(stereo[s] * kMasterGain, -1.0f, 1.0f);
+        stereo[s] = std::clamp(stereo[s] * gain, -1.0f, 1.0f);
     }
 }
 

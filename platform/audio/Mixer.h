@@ -84,6 +84,11 @@ public:
 
     int sampleRate() const;
 
+    // The player's volume, a factor on everything heard from the next
+    // rendered block on, the sounds already playing included.
+    void setGain(float gain) { gain_.store(gain, std::memory_order_relaxed); }
+    float gain() const { return gain_.load(std::memory_order_relaxed); }
+
     // Render side.
     void render(float* stereo, int frames) override;
     void renderLive(float* stereo, int frames) override;
@@ -145,6 +150,7 @@ private:
     std::vector<float> voiceBuffer_; // render side, sized once
     // Frames rendered with nothing playing since the last sound.
     std::atomic<std::int64_t> silentFrames_{0};
+    std::atomic<float> gain_{1.0f};
 };
 
 } // namespace platform::audio
