@@ -21,8 +21,26 @@ namespace platform {
 
 namespace {
 
+// A Russian layout turns the letter keys into Cyrillic ones. The game's
+// letter keys go by the key itself, so each Cyrillic letter counts as the
+// Latin one on the same key of the standard ЙЦУКЕН layout.
+int latinKey(int qtKey) {
+    static constexpr std::pair<char16_t, char> kSameKey[] = {
+        {u'Й', 'Q'}, {u'Ц', 'W'}, {u'У', 'E'}, {u'К', 'R'}, {u'Е', 'T'}, {u'Н', 'Y'}, {u'Г', 'U'},
+        {u'Ш', 'I'}, {u'Щ', 'O'}, {u'З', 'P'}, {u'Ф', 'A'}, {u'Ы', 'S'}, {u'В', 'D'}, {u'А', 'F'},
+        {u'П', 'G'}, {u'Р', 'H'}, {u'О', 'J'}, {u'Л', 'K'}, {u'Д', 'L'}, {u'Я', 'Z'}, {u'Ч', 'X'},
+        {u'С', 'C'}, {u'М', 'V'}, {u'И', 'B'}, {u'Т', 'N'}, {u'Ь', 'M'},
+    };
+    for (const auto& [cyrillic, latin] : kSameKey) {
+        if (qtKey == cyrillic) {
+            return latin;
+        }
+    }
+    return qtKey;
+}
+
 int virtualKey(int qtKey) {
-    switch (qtKey) {
+    switch (latinKey(qtKey)) {
     case Qt::Key_Left:
         return VK_LEFT;
     case Qt::Key_Up:
@@ -43,9 +61,9 @@ int virtualKey(int qtKey) {
     case Qt::Key_Pause:
         return VK_PAUSE;
     default:
-        if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) ||
-            (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
-            return qtKey;
+        if (const int latin = latinKey(qtKey); (latin >= Qt::Key_A && latin <= Qt::Key_Z) ||
+                                               (latin >= Qt::Key_0 && latin <= Qt::Key_9)) {
+            return latin;
         }
         return 0;
     }
@@ -85,7 +103,7 @@ std::optional<SoundKey> soundKey(const QKeyEvent& e) {
     if (mods != Qt::NoModifier) {
         return std::nullopt;
     }
-    switch (e.key()) {
+    switch (latinKey(e.key())) {
     case Qt::Key_M:
         return SoundKey::Mute;
     case Qt::Key_Plus:

@@ -318,6 +318,12 @@ TEST_F(Keys, aKeyReachesTheScreenPastItsWidgetsAndDoesOneThing) {
     EXPECT_TRUE(Form2->PauseLabel.Visible);
     QTest::keyClick(race, Qt::Key_Pause);
     EXPECT_FALSE(Form2->PauseLabel.Visible);
+    // P's key under a Russian layout.
+    for (const bool held : {true, false}) {
+        QKeyEvent ze(QEvent::KeyPress, u'З', Qt::NoModifier, QStringLiteral(u"з"));
+        QApplication::sendEvent(race, &ze);
+        EXPECT_EQ(Form2->PauseLabel.Visible, held);
+    }
     QTest::keyClick(race, Qt::Key_Escape);
     EXPECT_TRUE(Fmain->Visible);
     EXPECT_FALSE(Form2->Visible);

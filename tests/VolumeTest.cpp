@@ -117,6 +117,9 @@ const Step kSteps[] = {
     {Qt::Key_Equal, Qt::NoModifier, 10, false},
     {Qt::Key_M, Qt::NoModifier, 10, true},
     {Qt::Key_M, kShift, 10, false},
+    // M's key under a Russian layout.
+    {static_cast<Qt::Key>(u'Ь'), Qt::NoModifier, 10, true},
+    {static_cast<Qt::Key>(u'Ь'), Qt::NoModifier, 10, false},
 };
 
 TEST_F(Volume, theSoundKeysWorkOnEveryScreenWhereverTheFocusIsAndReachNoScreen) {
