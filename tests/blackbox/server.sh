@@ -268,8 +268,13 @@ trial_stopped_mid_race() {
         pass "stopped mid-race: with the server stopped the game answers clicks and starts a new race"
     fi
     signal_server CONT
+    # The new race's music may have started before the stall was seen, and
+    # then plays on silently: sound comes back with the first tune started
+    # once the game's wait is over.
+    sleep "$RETRY_WAIT"
+    answers "stopped mid-race: with the server let go on" || return
     local heard
-    heard=$(wait_sound) && pass "stopped mid-race: after SIGCONT the music comes back: $heard" ||
+    heard=$(wait_sound) && pass "stopped mid-race: after SIGCONT a new race's music is heard: $heard" ||
         fail "stopped mid-race: after SIGCONT no sound ($heard)"
     signal_server STOP
     exit_race && pass "stopped mid-race: Exit with the server stopped ends the program: $ended" ||

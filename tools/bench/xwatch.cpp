@@ -28,6 +28,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -297,9 +298,17 @@ int key(int argc, char** argv) {
     const Window window = std::strtoul(argv[0], nullptr, 0);
     const KeySym keysym = XStringToKeysym(argv[1]);
     const KeyCode code = XKeysymToKeycode(x.dpy, keysym);
-    const Rect rect = rectArgs(argv + 2);
+    Rect rect = rectArgs(argv + 2);
+    // The player's rows are given in the race's size; a smaller window (a
+    // floor) has only part of them, and reading outside it fails.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x.dpy, window, &attributes) == 0) {
+        die("no such window");
+    }
+    rect.w = std::min(rect.w, attributes.width - rect.x);
+    rect.h = std::min(rect.h, attributes.height - rect.y);
     int ignored = 0;
-    if (keysym == NoSymbol || code == 0 ||
+    if (rect.w <= 0 || rect.h <= 0 || keysym == NoSymbol || code == 0 ||
         !XTestQueryExtension(x.dpy, &ignored, &ignored, &ignored, &ignored)) {
         die("cannot press that key");
     }
