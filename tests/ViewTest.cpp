@@ -3,6 +3,7 @@
 // their mode screens, through real toolkit events on the offscreen platform.
 
 #include "Harness.h"
+#include "NoSettings.h"
 
 #include "game/Unit2.h"
 #include "game/Unit3.h"
@@ -39,17 +40,6 @@ FormWindow& windowOf(TForm& form) {
 QSize clientOf(const TForm& form) {
     return QSize(form.ClientWidth(), form.ClientHeight());
 }
-
-void forgetSettings() {
-    std::error_code ignored;
-    std::filesystem::remove(settingsFile().path(), ignored);
-}
-
-// What the player last set is kept only by the tests that set it.
-struct NoSettings {
-    NoSettings() { forgetSettings(); }
-    ~NoSettings() { forgetSettings(); }
-};
 
 class View : public ::testing::Test {
 protected:

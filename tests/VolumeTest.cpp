@@ -3,6 +3,7 @@
 // moment, what the settings file keeps, and what the speaker hears.
 
 #include "Harness.h"
+#include "NoSettings.h"
 
 #include "game/Unit2.h"
 #include "game/Unit3.h"
@@ -35,17 +36,6 @@
 using namespace platform;
 
 namespace {
-
-void forgetSettings() {
-    std::error_code ignored;
-    std::filesystem::remove(settingsFile().path(), ignored);
-}
-
-// What the player last set is kept only by the tests that set it.
-struct NoSettings {
-    NoSettings() { forgetSettings(); }
-    ~NoSettings() { forgetSettings(); }
-};
 
 class Volume : public ::testing::Test {
 protected:
