@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL device's stall watch and retry policy, against a fake SDL whose
-// card the test calls back by hand, on fake real time.
+// card the test calls back by hand, on fake real time. Each pass() is one
+// of the mixer's looks, which come only while something plays.
 #include "ManualClock.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/CardSystem.h"
@@ -26,6 +27,8 @@ constexpr int kCardFrames = 256;
 // they reach the running test's through this pointer.
 struct FakeSdl {
     bool openFails = false;
+    // What SDL says of the open device: stopped once its server has gone.
+    SDL_AudioStatus status = SDL_AUDIO_PLAYING;
     int opens = 0;
     int closes = 0;
     SDL_AudioCallback callback = nullptr;
@@ -51,6 +54,7 @@ const SdlLibrary* fakeLibrary() {
             return 1;
         };
         sdl.SDL_PauseAudioDevice = [](SDL_AudioDeviceID, int) {};
+        sdl.SDL_GetAudioDeviceStatus = [](SDL_AudioDeviceID) { return fake->status; };
         sdl.SDL_CloseAudioDevice = [](SDL_AudioDeviceID) { ++fake->closes; };
         return sdl;
     }();
@@ -61,13 +65,19 @@ const SdlLibrary* fakeLibrary() {
 class CountingRenderer final : public Renderer {
 public:
     void render(float* stereo, int frames) override {
+        if (during) {
+            during();
+        }
         std::fill_n(stereo, 2 * frames, 0.5f);
         rendered += frames;
     }
     std::int64_t rendered = 0;
+    std::function<void()> during; // runs inside each render
 };
 
-enum class Failure { OpenFails, Stalls };
+// A stopped server stalls the card; a killed one makes SDL give the device
+// up, though it goes on calling back.
+enum class Failure { OpenFails, Stalls, Lost };
 
 class SdlDeviceTest : public ::testing::Test {
 protected:
@@ -110,27 +120,46 @@ protected:
         device_->catchUp();
     }
 
+    // The sound system's thread opens the card, which calls back once, in
+    // silence, and the program's next look hands it the mixer.
+    void openAndTake() {
+        runPosted();
+        EXPECT_EQ(cardAsks(), 0.0f);
+        device_->catchUp();
+    }
+
     // Starts the device on a card that opens, and hands the mixer to it.
     void startOnCard() {
         device_->start(renderer_);
-        runPosted();
-        device_->catchUp();
+        openAndTake();
         ASSERT_EQ(cardAsks(), 0.5f);
         device_->catchUp(); // sees the card's beat
     }
 
     void fail(Failure how) {
-        if (how == Failure::OpenFails) {
+        switch (how) {
+        case Failure::OpenFails:
             sdl_.openFails = true;
             device_->start(renderer_);
             runPosted();
             device_->catchUp();
-        } else {
+            break;
+        case Failure::Stalls:
             startOnCard();
             pass(1000ms);
+            break;
+        case Failure::Lost:
+            startOnCard();
+            sdl_.status = SDL_AUDIO_STOPPED;
+            cardAsks();
+            device_->catchUp();
+            break;
         }
+        ASSERT_EQ(posted_.size(), 1u);
         runPosted(); // the card is let go
+        EXPECT_EQ(sdl_.closes, how == Failure::OpenFails ? 0 : 1);
         sdl_.openFails = false;
+        sdl_.status = SDL_AUDIO_PLAYING;
     }
 
     FakeSdl sdl_;
@@ -177,50 +206,144 @@ TEST_F(SdlDeviceTest, aCardThatKeepsAskingIsNeverTakenForStalled) {
     EXPECT_TRUE(posted_.empty());
 }
 
-class Retry : public SdlDeviceTest, public ::testing::WithParamInterface<Failure> {};
+// A card that takes its time to open, here ten seconds, and then three more
+// to first call back, is taken up once it does: the tune waited the grace at
+// its start, then went on in silence at the clock's pace, and the card goes
+// on from there.
+TEST_F(SdlDeviceTest, aCardThatOpensLateIsTakenUpWhereTheTuneStands) {
+    device_->start(renderer_);
+    ASSERT_EQ(posted_.size(), 1u);
+    pass(999ms);
+    EXPECT_EQ(renderer_.rendered, 0);
+    for (int i = 0; i < 90; ++i) {
+        pass(100ms);
+    }
+    EXPECT_EQ(renderer_.rendered, 9999 * kRate / 1000);
+    EXPECT_EQ(posted_.size(), 1u); // still the one opening, nothing more
 
-// After a failure only a sound started a second later asks for the card
-// again, and only one opening is ever on its way; time alone asks nothing.
-TEST_P(Retry, onlyBySoundStartedASecondAfterTheFailure) {
-    fail(GetParam());
-    const int opens = sdl_.opens;
-
+    // Open, but its server asks for nothing for a while yet: no stall, the
+    // clock goes on pacing.
+    runPosted();
     for (int i = 0; i < 30; ++i) {
         pass(100ms);
     }
     EXPECT_TRUE(posted_.empty());
-    EXPECT_EQ(sdl_.opens, opens);
+    EXPECT_EQ(renderer_.rendered, 12999 * kRate / 1000);
+
+    EXPECT_EQ(cardAsks(), 0.0f);
+    pass(1ms);
+    EXPECT_EQ(renderer_.rendered, 13 * kRate);
+    EXPECT_EQ(cardAsks(), 0.5f);
+    EXPECT_EQ(renderer_.rendered, 13 * kRate + kCardFrames);
+    pass(100ms);
+    EXPECT_EQ(renderer_.rendered, 13 * kRate + kCardFrames);
+}
+
+// A card given up while it renders shuts its gate only once that render
+// ends; it is still let go at the next look rather than left open behind a
+// shut gate, where it would play silence to the end.
+TEST_F(SdlDeviceTest, aCardGivenUpDuringARenderIsLetGoAtTheNextLook) {
+    startOnCard();
+    sdl_.status = SDL_AUDIO_STOPPED;
+    renderer_.during = [this] {
+        renderer_.during = nullptr;
+        device_->catchUp();
+    };
+    EXPECT_EQ(cardAsks(), 0.5f);
+    EXPECT_TRUE(posted_.empty());
+    pass(10ms);
+    ASSERT_EQ(posted_.size(), 1u);
+    runPosted();
+    EXPECT_EQ(sdl_.closes, 1);
+    EXPECT_EQ(cardAsks(), 0.0f);
+}
+
+class Retry : public SdlDeviceTest, public ::testing::WithParamInterface<Failure> {};
+
+// While something plays in silence after a failure, a card is asked for
+// again once a second, one at a time, until one opens; it then takes over
+// from where the tune stands, without waiting for another sound to start.
+TEST_P(Retry, whileSomethingPlaysOnceASecondUntilACardOpens) {
+    fail(GetParam());
+    const int opens = sdl_.opens;
+    sdl_.openFails = true;
+    std::vector<std::int64_t> asked;
+    for (int i = 0; i < 500; ++i) {
+        pass(10ms);
+        EXPECT_LE(posted_.size(), 1u);
+        const int before = sdl_.opens;
+        runPosted();
+        if (sdl_.opens != before) {
+            asked.push_back(clock_.now());
+        }
+    }
+    EXPECT_EQ(sdl_.opens, opens + static_cast<int>(asked.size()));
+    ASSERT_GE(asked.size(), 4u);
+    for (std::size_t i = 1; i < asked.size(); ++i) {
+        EXPECT_GE(asked[i] - asked[i - 1], 1000);
+        EXPECT_LE(asked[i] - asked[i - 1], 1100);
+    }
     EXPECT_EQ(clock_.running(), 0u);
 
-    // 3 s have passed, but nothing started until now.
-    device_->soundStarted();
-    ASSERT_EQ(posted_.size(), 1u);
-    device_->soundStarted();
-    EXPECT_EQ(posted_.size(), 1u);
-    runPosted();
-    EXPECT_EQ(sdl_.opens, opens + 1);
-    device_->catchUp();
+    sdl_.openFails = false;
+    while (posted_.empty()) {
+        pass(10ms);
+    }
+    openAndTake();
     const std::int64_t before = renderer_.rendered;
     EXPECT_EQ(cardAsks(), 0.5f);
     EXPECT_EQ(renderer_.rendered, before + kCardFrames);
 }
 
-TEST_P(Retry, notBySoundStartedSooner) {
+// A sound started a second after the failure asks at once; one started
+// sooner does not, nor does a second one while the first is on its way.
+TEST_P(Retry, bySoundStartedNoSoonerThanASecondAfterTheFailure) {
     fail(GetParam());
     const int opens = sdl_.opens;
     pass(999ms);
     device_->soundStarted();
     EXPECT_TRUE(posted_.empty());
-    pass(1ms);
+    clock_.advance(1);
+    device_->soundStarted();
     device_->soundStarted();
     EXPECT_EQ(posted_.size(), 1u);
     runPosted();
     EXPECT_EQ(sdl_.opens, opens + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(SdlDevice, Retry, ::testing::Values(Failure::OpenFails, Failure::Stalls),
+// Once nothing plays the device is stopped and looked at no more: however
+// long the rest, nothing is asked of the sound system until the next sound,
+// which then asks at once.
+TEST_P(Retry, neverWhileNothingPlays) {
+    fail(GetParam());
+    const int opens = sdl_.opens;
+    device_->stop();
+    runPosted();
+    for (int i = 0; i < 30; ++i) {
+        pass(1000ms);
+    }
+    EXPECT_TRUE(posted_.empty());
+    EXPECT_EQ(sdl_.opens, opens);
+    EXPECT_EQ(clock_.running(), 0u);
+
+    device_->start(renderer_);
+    ASSERT_EQ(posted_.size(), 1u);
+    openAndTake();
+    EXPECT_EQ(cardAsks(), 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(SdlDevice, Retry,
+                         ::testing::Values(Failure::OpenFails, Failure::Stalls, Failure::Lost),
                          [](const auto& info) {
-                             return info.param == Failure::OpenFails ? "OpenFails" : "Stalls";
+                             switch (info.param) {
+                             case Failure::OpenFails:
+                                 return "OpenFails";
+                             case Failure::Stalls:
+                                 return "Stalls";
+                             case Failure::Lost:
+                                 return "Lost";
+                             }
+                             return "";
                          });
 
 } // namespace

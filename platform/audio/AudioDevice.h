@@ -90,7 +90,8 @@ private:
 
 // The sound card through SDL, open only between start() and stop(). The
 // sound system's thread opens and closes it; until it is open, and whenever
-// it fails or stalls, the mixer plays on silently at `clock`'s pace.
+// it fails, stalls or loses its server, the mixer plays on silently at
+// `clock`'s pace while a new card is asked for once a second.
 std::unique_ptr<AudioDevice> openSdlDevice(Clock& clock);
 
 } // namespace platform::audio

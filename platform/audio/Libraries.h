@@ -45,6 +45,7 @@ namespace platform::audio {
     X(SDL_QuitSubSystem)                                                                           \
     X(SDL_OpenAudioDevice)                                                                         \
     X(SDL_PauseAudioDevice)                                                                        \
+    X(SDL_GetAudioDeviceStatus)                                                                    \
     X(SDL_CloseAudioDevice)
 
 // Every SDL function the gamepads call. A table of its own: an SDL without

@@ -24,12 +24,13 @@ constexpr Uint16 kDeviceBufferFrames = 1024;
 // needs to notice them to close the device, so it looks in rarely.
 constexpr int kServicePeriodMs = 100;
 // A card that has asked for nothing for this long, in real time, has
-// stalled (a server stopped) or gone (a server killed): the clock takes
-// over, in silence. Far above a buffer's 23 ms, so that a busy machine is
-// not taken for a stall.
+// stalled (a server stopped): the clock takes over, in silence. Far above a
+// buffer's 23 ms, so that a busy machine is not taken for a stall.
 constexpr std::chrono::milliseconds kStall{1000};
-// After a failed or stalled card, the next sound started this long after
-// tries again; sooner ones play on silently. Nothing retries on a timer.
+// After a failed, stalled or lost card, a new one is asked for no sooner
+// than this: at the next sound started, or, while something plays, at the
+// mixer's own look that comes after it. A server gone for good costs one
+// failed connection a second, and only while something plays.
 constexpr std::int64_t kRetryAfterMs = 1000;
 // A sound waits at its start this long for the card to open (a server
 // takes a moment to connect to), so that it is heard whole; after that it
@@ -52,11 +53,24 @@ struct Card {
     Renderer* renderer = nullptr; // set before the gate first opens
     std::atomic<std::uint64_t> beats{0};
     std::atomic<Status> status{Status::Opening};
-    SDL_AudioDeviceID id = 0; // the sound system's thread only
+    // SDL has given the device up (its server went away) and only calls
+    // back to keep time: nothing it is handed is heard.
+    std::atomic<bool> lost{false};
+    // Both set on the sound system's thread before the device is unpaused,
+    // so before the first callback; `sdl` before `id`.
+    const SdlLibrary* sdl = nullptr;
+    std::atomic<SDL_AudioDeviceID> id{0};
 
     static void callback(void* opaque, Uint8* stream, int bytes) {
         Card& card = *static_cast<Card*>(opaque);
         card.beats.fetch_add(1, std::memory_order_relaxed);
+        // After a disconnection SDL goes on calling back at the card's pace,
+        // so the beats alone would never show the loss; its status does
+        // (an atomic read, safe here).
+        const SDL_AudioDeviceID id = card.id.load(std::memory_order_acquire);
+        if (id != 0 && card.sdl->SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_PLAYING) {
+            card.lost.store(true, std::memory_order_release);
+        }
         int open = Open;
         if (!card.gate.compare_exchange_strong(open, Rendering, std::memory_order_acquire)) {
             std::memset(stream, 0, static_cast<std::size_t>(bytes));
@@ -130,34 +144,54 @@ void openCard(const std::shared_ptr<Card>& card, const SdlLibrary* sdl) {
     want.userdata = card.get();
     SDL_AudioSpec have{};
     // No allowed changes: SDL converts to whatever the card really runs at.
-    card->id = sdl->SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (card->id == 0) {
+    const SDL_AudioDeviceID id = sdl->SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) {
         sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
         card->status.store(Card::Status::Failed, std::memory_order_release);
         return;
     }
-    sdl->SDL_PauseAudioDevice(card->id, 0);
+    card->sdl = sdl;
+    card->id.store(id, std::memory_order_release);
+    sdl->SDL_PauseAudioDevice(id, 0);
     card->status.store(Card::Status::Playing, std::memory_order_release);
 }
 
 // Sound system's thread. Waits for the callback to return and SDL's thread to
 // end: with a stalled server, for as long as it stalls.
-void closeCard(const std::shared_ptr<Card>& card, const SdlLibrary* library) {
-    if (card->id == 0) {
+void closeCard(const std::shared_ptr<Card>& card) {
+    const SDL_AudioDeviceID id = card->id.load(std::memory_order_relaxed);
+    if (id == 0) {
         return;
     }
-    const SdlLibrary& sdl = *library;
-    sdl.SDL_CloseAudioDevice(card->id);
-    sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    card->id = 0;
+    card->sdl->SDL_CloseAudioDevice(id);
+    card->sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    card->id.store(0, std::memory_order_relaxed);
 }
 
 // SDL output rendering in its callback. The device is open only between
 // start() and stop(): even paused, SDL's thread wakes dozens of times a
 // second, so an idle game closes it and shuts the audio system down. Every
-// SDL call is the sound system thread's; here the program only posts and
-// looks at atomics. Until the card is open, and after it fails or stalls,
-// the clock paces the mixer in silence.
+// SDL call that can block is the sound system thread's; here the program
+// only posts and looks at atomics.
+//
+// The card, as the program sees it:
+//
+//   none     -> opening  at start(), at a sound started, or at a look while
+//                        something plays, once kRetryAfterMs has passed
+//                        since the last failure (right away if none)
+//   opening  -> on card  at the first look after the sound system's thread
+//                        has opened it and it has first called back, however
+//                        late: the tunes go on from where they stand
+//   opening  -> none     the open failed (no server, no SDL): failed now
+//   on card  -> none     no callback for kStall (a stopped server), or SDL
+//                        has given the device up (a server gone): failed now
+//   any      -> none     at stop(), which lets the card go
+//
+// A card given up is closed on the sound system's thread. Outside `on card`
+// the clock paces the mixer in silence, from the start once the grace for
+// the first open is over. Every change happens in start(), stop(),
+// soundStarted() or a look (catchUp), and the mixer looks only while
+// something plays: at rest nothing retries and nothing wakes.
 class SdlDevice final : public AudioDevice {
 public:
     SdlDevice(Clock& clock, CardSystem system)
@@ -184,6 +218,7 @@ public:
         if (onCard_) {
             card_->shut();
             onCard_ = false;
+            lost_ = false;
         }
         letCardGo();
         renderer_ = nullptr;
@@ -204,7 +239,11 @@ public:
         } else if (card_) {
             switch (card_->status.load(std::memory_order_acquire)) {
             case Card::Status::Playing:
-                takeCard();
+                // A busy server may take a while to ask for its first
+                // buffer; until it does, the card is still opening.
+                if (card_->beats.load(std::memory_order_relaxed) != 0) {
+                    takeCard();
+                }
                 break;
             case Card::Status::Failed:
                 failed();
@@ -216,6 +255,9 @@ public:
         if (onCard_) {
             return;
         }
+        // Something plays in silence: a card is asked for again at a
+        // modest pace until one opens.
+        tryCard();
         if (!pacer_.running()) {
             if (card_ && clock_.now() - heldSince_ < kOpenGraceMs) {
                 return;
@@ -267,14 +309,21 @@ private:
             beatsSeen_ = beats;
             lastBeatMs_ = clock_.now();
             lastBeat_ = now;
-            return;
+        } else if (now - lastBeat_ >= kStall) {
+            lost_ = true;
         }
-        if (now - lastBeat_ < kStall || !card_->askShut()) {
+        if (card_->lost.load(std::memory_order_acquire)) {
+            lost_ = true;
+        }
+        // A render under way when the card is given up hands the render
+        // side back as it ends; the next look finds it shut.
+        if (!lost_ || !card_->askShut()) {
             return;
         }
         // Stalled or gone: the clock makes up for the time since its last
         // buffer, and the card is left to the sound system's thread.
         onCard_ = false;
+        lost_ = false;
         pacer_.startFrom(*renderer_, lastBeatMs_);
         failed();
     }
@@ -286,7 +335,7 @@ private:
 
     void letCardGo() {
         if (card_) {
-            system_.post([card = std::move(card_), sdl = system_.sdl] { closeCard(card, sdl()); });
+            system_.post([card = std::move(card_)] { closeCard(card); });
             card_.reset();
         }
     }
@@ -295,13 +344,14 @@ private:
     CardSystem system_;
     SilentDevice pacer_;
     Renderer* renderer_ = nullptr; // set between start() and stop()
-    std::shared_ptr<Card> card_;   // asked for, open, or failed and not yet let go
+    std::shared_ptr<Card> card_;   // opening or on card
     bool onCard_ = false;          // the card's callback has the render side
+    bool lost_ = false;            // on card, but stalled or given up: to be shut
     std::int64_t heldSince_ = 0;   // when the render side was last started
     std::uint64_t beatsSeen_ = 0;
     std::int64_t lastBeatMs_ = 0; // on the program's clock
     std::chrono::steady_clock::time_point lastBeat_;
-    std::optional<std::int64_t> failedAt_;
+    std::optional<std::int64_t> failedAt_; // the last failure, until a card opens
 };
 
 } // namespace

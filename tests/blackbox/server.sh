@@ -8,13 +8,15 @@
 #
 #   tests/blackbox/server.sh [path-to-zvortan] [pulseaudio|pipewire]
 #
-# CUT_SHORT_RUNS (100) sets how many start-ups are cut short.
+# CUT_SHORT_RUNS (100) sets how many start-ups are cut short, REST_RUNS (2)
+# how many fresh servers the rest on a busy machine is tried on.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 bin=${1:-$here/../../build/zvortan}
 server=${2:-pulseaudio}
 runs=${CUT_SHORT_RUNS:-100}
+rest_runs=${REST_RUNS:-2}
 
 . "$here/lib.sh"
 need_tools Xvfb xdotool xwininfo pactl parec od
@@ -29,6 +31,8 @@ readonly WINDOW_WAIT=30 EXIT_WAIT=20 SOUND_WAIT=20
 readonly SILENT_PEAK=64
 # Longer than the game waits before it tries a failed server again.
 readonly RETRY_WAIT=1.5
+# How long the game rests at the intro with the card closed, on a busy machine.
+readonly REST=15
 
 begin_run "server-$server"
 copy_program
@@ -121,7 +125,24 @@ signal_server() {
     for pid in $server_pids; do kill "-$1" "$pid" 2>/dev/null; done
 }
 
+# Two processes that keep both cores busy at a lower priority, as other
+# work on a desktop does.
+busy_pids=""
+start_busy() {
+    local i
+    for i in 1 2; do
+        nice -n 10 sh -c 'while :; do :; done' &
+        busy_pids="$busy_pids $!"
+    done
+}
+stop_busy() {
+    local pid
+    for pid in $busy_pids; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+    busy_pids=""
+}
+
 cleanup_server() {
+    stop_busy
     stop_server
     [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null
     cleanup
@@ -189,6 +210,21 @@ answers() {
     chooser=$(wait_window "$CHOOSER") || { fail "$1: no chooser over the race"; return 1; }
     click "$chooser" 136 64
     wait_no_window "$CHOOSER" || { fail "$1: the chooser stayed"; return 1; }
+    click "$race" 312 19
+}
+
+# "Main menu" from the race or the arcade, then "Аркада" or "Заезд" with
+# the car and "New Game"; sets menu and race.
+menu_then() {
+    local label=$1 what=$2 title=$RACE x=60 y=96 chooser
+    [ "$what" = arcade ] && title=$ARCADE y=40
+    click "$race" 312 43
+    menu=$(wait_window "$MENU") || { fail "$label: no menu after \"Main menu\"; shown [$(shown_names)]"; return 1; }
+    click "$menu" "$x" "$y"
+    race=$(wait_window "$title") || { fail "$label: no $what window"; return 1; }
+    chooser=$(wait_window "$CHOOSER") || { fail "$label: no chooser over the $what"; return 1; }
+    click "$chooser" 136 64
+    wait_no_window "$CHOOSER" || { fail "$label: the chooser stayed"; return 1; }
     click "$race" 312 19
 }
 
@@ -282,6 +318,65 @@ trial_stopped_mid_race() {
     signal_server CONT
 }
 
+# On a fresh server and a busy machine, the intro plays out and the game
+# rests there with its card closed; the card then takes its time to open,
+# and the music waiting for it must still be heard. The tune heard, the
+# arcade's too.
+trial_rest_busy() {
+    local i heard
+    start_busy
+    for ((i = 1; i <= rest_runs; i++)); do
+        stop_server
+        start_server || break
+        play
+        heard=$(wait_sound) || { fail "rest $i: nothing from the intro ($heard)"; continue; }
+        wait_quiet || fail "rest $i: the intro never falls silent"
+        sleep "$REST"
+        race_music "rest $i: after ${REST} s at the intro on a busy machine" || continue
+        menu_then "rest $i" arcade || continue
+        heard=$(wait_sound) && pass "rest $i: then the arcade's music: $heard" ||
+            { fail "rest $i: the arcade's music never reached the monitor ($heard)"; game_log; }
+    done
+    stop_busy
+}
+
+# The server is killed while the game rests, a race started without it, and
+# the server brought back: the next race is heard. Then the server is killed
+# mid-race and brought back: the same race's music is heard again, without
+# waiting for the next tune.
+trial_killed_at_rest() {
+    local heard
+    play
+    heard=$(wait_sound) || { fail "killed at rest: nothing from the intro ($heard)"; return; }
+    to_menu "killed at rest" || return
+    wait_quiet || fail "killed at rest: the intro never falls silent"
+    stop_server KILL
+    click "$menu" 60 96
+    race=$(wait_window "$RACE") && chooser=$(wait_window "$CHOOSER") ||
+        { fail "killed at rest: no race after \"Заезд\""; return; }
+    click "$chooser" 136 64
+    wait_no_window "$CHOOSER" && click "$race" 312 19
+    sleep 2
+    click "$race" 312 43
+    menu=$(wait_window "$MENU") || { fail "killed at rest: no menu after \"Main menu\""; return; }
+    start_server || return
+    sleep 3
+    click "$menu" 60 96
+    race=$(wait_window "$RACE") && chooser=$(wait_window "$CHOOSER") ||
+        { fail "killed at rest: no race after the server is back"; return; }
+    click "$chooser" 136 64
+    wait_no_window "$CHOOSER" && click "$race" 312 19
+    heard=$(wait_sound) && pass "killed at rest: the race after the server is back is heard: $heard" ||
+        { fail "killed at rest: the race after the server is back is silent ($heard)"; game_log; return; }
+    stop_server KILL
+    sleep 2
+    start_server || return
+    heard=$(wait_sound) &&
+        pass "killed at rest: killed mid-race and back, the same race's music is heard again: $heard" ||
+        { fail "killed at rest: killed mid-race and back, the race's music stays silent ($heard)"; game_log; }
+    exit_race && pass "killed at rest: Exit ends the program: $ended" || fail "killed at rest: Exit: $ended"
+}
+
 # Start-up cut short at a random moment by SIGTERM, by "Exit", or by the X
 # server going away; no end may be a crash.
 trial_cut_short() {
@@ -353,6 +448,7 @@ start_xvfb -r
 start_server || exit 2
 echo "Display $DISPLAY, $server at $PULSE_RUNTIME_PATH, program $bin"
 # SERVER_ONLY="killed cut_short" runs just those.
-run_each trial "${SERVER_ONLY:-}" heard killed stopped_at_rest stopped_mid_race cut_short
+run_each trial "${SERVER_ONLY:-}" heard killed stopped_at_rest stopped_mid_race rest_busy killed_at_rest \
+    cut_short
 
 finish
