@@ -213,19 +213,22 @@ answers() {
     click "$race" 312 19
 }
 
-# "Main menu" from the race or the arcade, then "Аркада" or "Заезд" with
-# the car and "New Game"; sets menu and race.
-menu_then() {
-    local label=$1 what=$2 title=$RACE x=60 y=96 chooser
+# From the menu, "Заезд" or "Аркада" with the car, then "New Game"; sets race.
+from_menu() {
+    local label=$1 what=$2 title=$RACE y=96 chooser
     [ "$what" = arcade ] && title=$ARCADE y=40
-    click "$race" 312 43
-    menu=$(wait_window "$MENU") || { fail "$label: no menu after \"Main menu\"; shown [$(shown_names)]"; return 1; }
-    click "$menu" "$x" "$y"
+    click "$menu" 60 "$y"
     race=$(wait_window "$title") || { fail "$label: no $what window"; return 1; }
     chooser=$(wait_window "$CHOOSER") || { fail "$label: no chooser over the $what"; return 1; }
     click "$chooser" 136 64
     wait_no_window "$CHOOSER" || { fail "$label: the chooser stayed"; return 1; }
     click "$race" 312 19
+}
+
+# "Main menu" from the race or the arcade; sets menu.
+back_to_menu() {
+    click "$race" 312 43
+    menu=$(wait_window "$MENU") || { fail "$1: no menu after \"Main menu\"; shown [$(shown_names)]"; return 1; }
 }
 
 # "Exit" in the race; sets ended to the status and how long the program
@@ -333,7 +336,7 @@ trial_rest_busy() {
         wait_quiet || fail "rest $i: the intro never falls silent"
         sleep "$REST"
         race_music "rest $i: after ${REST} s at the intro on a busy machine" || continue
-        menu_then "rest $i" arcade || continue
+        back_to_menu "rest $i" && from_menu "rest $i" arcade || continue
         heard=$(wait_sound) && pass "rest $i: then the arcade's music: $heard" ||
             { fail "rest $i: the arcade's music never reached the monitor ($heard)"; game_log; }
     done
@@ -351,21 +354,12 @@ trial_killed_at_rest() {
     to_menu "killed at rest" || return
     wait_quiet || fail "killed at rest: the intro never falls silent"
     stop_server KILL
-    click "$menu" 60 96
-    race=$(wait_window "$RACE") && chooser=$(wait_window "$CHOOSER") ||
-        { fail "killed at rest: no race after \"Заезд\""; return; }
-    click "$chooser" 136 64
-    wait_no_window "$CHOOSER" && click "$race" 312 19
+    from_menu "killed at rest: without the server" race || return
     sleep 2
-    click "$race" 312 43
-    menu=$(wait_window "$MENU") || { fail "killed at rest: no menu after \"Main menu\""; return; }
+    back_to_menu "killed at rest" || return
     start_server || return
     sleep 3
-    click "$menu" 60 96
-    race=$(wait_window "$RACE") && chooser=$(wait_window "$CHOOSER") ||
-        { fail "killed at rest: no race after the server is back"; return; }
-    click "$chooser" 136 64
-    wait_no_window "$CHOOSER" && click "$race" 312 19
+    from_menu "killed at rest: with the server back" race || return
     heard=$(wait_sound) && pass "killed at rest: the race after the server is back is heard: $heard" ||
         { fail "killed at rest: the race after the server is back is silent ($heard)"; game_log; return; }
     stop_server KILL
