@@ -252,10 +252,10 @@ TEST_F(SdlDeviceTest, aCardGivenUpDuringARenderIsLetGoAtTheNextLook) {
     EXPECT_EQ(cardAsks(), 0.5f);
     EXPECT_TRUE(posted_.empty());
     pass(10ms);
+    EXPECT_EQ(cardAsks(), 0.0f);
     ASSERT_EQ(posted_.size(), 1u);
     runPosted();
     EXPECT_EQ(sdl_.closes, 1);
-    EXPECT_EQ(cardAsks(), 0.0f);
 }
 
 class Retry : public SdlDeviceTest, public ::testing::WithParamInterface<Failure> {};
