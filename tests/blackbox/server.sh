@@ -321,10 +321,11 @@ trial_stopped_mid_race() {
     signal_server CONT
 }
 
-# On a fresh server and a busy machine, the intro plays out and the game
-# rests there with its card closed; the card then takes its time to open,
-# and the music waiting for it must still be heard. The tune heard, the
-# arcade's too.
+# On a busy machine, each time on a fresh server, the intro plays out and
+# the game rests there with its card closed; the card then takes its time
+# to open, and the music waiting for it must still be heard. The tune heard,
+# the arcade's too. Then the server is killed at rest, on the same busy
+# machine.
 trial_rest_busy() {
     local i heard
     start_busy
@@ -340,6 +341,7 @@ trial_rest_busy() {
         heard=$(wait_sound) && pass "rest $i: then the arcade's music: $heard" ||
             { fail "rest $i: the arcade's music never reached the monitor ($heard)"; game_log; }
     done
+    killed_at_rest
     stop_busy
 }
 
@@ -347,7 +349,7 @@ trial_rest_busy() {
 # the server brought back: the next race is heard. Then the server is killed
 # mid-race and brought back: the same race's music is heard again, without
 # waiting for the next tune.
-trial_killed_at_rest() {
+killed_at_rest() {
     local heard
     play
     heard=$(wait_sound) || { fail "killed at rest: nothing from the intro ($heard)"; return; }
@@ -442,7 +444,6 @@ start_xvfb -r
 start_server || exit 2
 echo "Display $DISPLAY, $server at $PULSE_RUNTIME_PATH, program $bin"
 # SERVER_ONLY="killed cut_short" runs just those.
-run_each trial "${SERVER_ONLY:-}" heard killed stopped_at_rest stopped_mid_race rest_busy killed_at_rest \
-    cut_short
+run_each trial "${SERVER_ONLY:-}" heard killed stopped_at_rest stopped_mid_race rest_busy cut_short
 
 finish
