@@ -3,10 +3,10 @@
 
 #include "ManualClock.h"
 #include "SoundFiles.h"
-#include "platform/Clock.h"
-#include "platform/Errors.h"
-#include "platform/Limits.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Errors.h"
+#include "platform/base/Limits.h"
 
 #include <gtest/gtest.h>
 

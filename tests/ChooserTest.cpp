@@ -7,7 +7,7 @@
 #include "game/Unit6.h"
 #include "screens/Unit1.h"
 
-#include "platform/Bitmap.h"
+#include "platform/media/Bitmap.h"
 
 #include <string>
 

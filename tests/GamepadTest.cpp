@@ -7,8 +7,8 @@
 
 #include "game/Unit2.h"
 #include "game/Unit5.h"
-#include "platform/FormView.h"
-#include "platform/Gamepads.h"
+#include "platform/input/Gamepads.h"
+#include "platform/view/FormView.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 

@@ -2,7 +2,7 @@
 #include "Harness.h"
 
 #include "app/Program.h"
-#include "platform/Fonts.h"
+#include "platform/media/Fonts.h"
 
 #include <QApplication>
 

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "ManualClock.h"
-#include "platform/Application.h"
-#include "platform/Controls.h"
-#include "platform/ErrorReporter.h"
-#include "platform/Form.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/base/ErrorReporter.h"
+#include "platform/elements/Controls.h"
+#include "platform/elements/Form.h"
+#include "platform/program/Application.h"
 
 #include <gtest/gtest.h>
 

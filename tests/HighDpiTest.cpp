@@ -3,9 +3,9 @@
 
 #include "Harness.h"
 
-#include "platform/Bitmap.h"
-#include "platform/FontFaces.h"
-#include "platform/FormView.h"
+#include "platform/media/Bitmap.h"
+#include "platform/media/FontFaces.h"
+#include "platform/view/FormView.h"
 
 #include <QApplication>
 #include <QFontInfo>

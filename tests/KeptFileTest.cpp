@@ -7,9 +7,9 @@
 #include "game/BestScore.h"
 #include "game/Unit3.h"
 #include "game/Unit6.h"
-#include "platform/KeptFile.h"
-#include "platform/KeptWriter.h"
-#include "platform/Settings.h"
+#include "platform/store/KeptFile.h"
+#include "platform/store/KeptWriter.h"
+#include "platform/store/Settings.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Harness.h"
 
-#include "platform/Bitmap.h"
-#include "platform/Errors.h"
-#include "platform/FormView.h"
+#include "platform/base/Errors.h"
+#include "platform/media/Bitmap.h"
+#include "platform/view/FormView.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -11,7 +11,7 @@
 
 #include "game/Unit2.h"
 #include "game/Unit3.h"
-#include "platform/FormView.h"
+#include "platform/view/FormView.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Harness.h"
 
-#include "platform/FontFaces.h"
-#include "platform/FormView.h"
+#include "platform/media/FontFaces.h"
+#include "platform/view/FormView.h"
 #include "screens/Unit4.h"
 
 #include <QApplication>

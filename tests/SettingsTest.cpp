@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/Settings.h"
+#include "platform/store/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Harness.h"
 
 #include "app/Program.h"
-#include "platform/FormView.h"
+#include "platform/view/FormView.h"
 
 #include <QApplication>
 #include <QIcon>

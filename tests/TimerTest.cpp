@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Harness.h"
 
-#include "platform/Errors.h"
-#include "platform/Timer.h"
+#include "platform/base/Errors.h"
+#include "platform/elements/Timer.h"
 
 #include <functional>
 
