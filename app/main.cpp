@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     if (!app::createScreens(application, reporter)) {
         return 1;
     }
-    platform::Gamepads pads(application);
+    platform::Gamepads pads(application.clock(), application.screens().keyboard());
     // The SoundFont and the pads would only hold the intro's first frame back.
     toolkit.afterFirstFrame([&audio, &pads] {
         audio.loadSoundFontSoon();

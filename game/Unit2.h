@@ -11,7 +11,7 @@
 // The race: let 50 oncoming cars pass before the clock runs out.
 class TForm2 : public platform::TForm {
 public:
-    explicit TForm2(platform::Application& app);
+    explicit TForm2(platform::Services& services);
 
     platform::Line Shape1{*this, "Shape1"};
     platform::Line Shape2{*this, "Shape2"};

@@ -13,7 +13,7 @@
 // and a pixel more speed.
 class TForm3 : public platform::TForm {
 public:
-    explicit TForm3(platform::Application& app);
+    explicit TForm3(platform::Services& services);
     ~TForm3() override;
 
     platform::Line Shape1{*this, "Shape1"};

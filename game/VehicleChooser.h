@@ -31,7 +31,7 @@ public:
 
 protected:
     // `player` is the mode screen's player sprite.
-    VehicleChooser(platform::Application& app, std::string layout, const platform::TForm& mode,
+    VehicleChooser(platform::Services& services, std::string layout, const platform::TForm& mode,
                    platform::Image& player);
 
 private:

@@ -7,7 +7,7 @@
 // The main menu: the hub every other screen returns to.
 class TFmain : public platform::TForm {
 public:
-    explicit TFmain(platform::Application& app);
+    explicit TFmain(platform::Services& services);
 
     platform::Image Image1{*this, "Image1"};
     platform::Button Button1{*this, "Button1"};

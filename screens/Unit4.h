@@ -10,7 +10,7 @@
 // maker's name, "PRESENTS", then the title flies in piece by piece.
 class TForm4 : public platform::TForm {
 public:
-    explicit TForm4(platform::Application& app);
+    explicit TForm4(platform::Services& services);
 
     platform::Label Label1{*this, "Label1"};
     platform::Label Label2{*this, "Label2"};

@@ -9,7 +9,7 @@
 // The victory screen: its tune and a banner scrolling right to left for ever.
 class TForm7 : public platform::TForm {
 public:
-    explicit TForm7(platform::Application& app);
+    explicit TForm7(platform::Services& services);
 
     platform::Label Label1{*this, "Label1"};
     platform::Label Label2{*this, "Label2"};

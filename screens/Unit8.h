@@ -7,7 +7,7 @@
 // About the makers.
 class TForm8 : public platform::TForm {
 public:
-    explicit TForm8(platform::Application& app);
+    explicit TForm8(platform::Services& services);
 
     platform::Memo Memo1{*this, "Memo1"};
     platform::Button Button1{*this, "Button1"};

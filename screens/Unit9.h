@@ -7,7 +7,7 @@
 // Help: how to play.
 class TForm9 : public platform::TForm {
 public:
-    explicit TForm9(platform::Application& app);
+    explicit TForm9(platform::Services& services);
 
     platform::Memo Memo1{*this, "Memo1"};
     platform::Button Button1{*this, "Button1"};

@@ -69,7 +69,7 @@ protected:
         advance(Gamepads::kReadMs);
     }
 
-    Gamepads pads{*program.app, now, now};
+    Gamepads pads{program.app->clock(), program.app->screens().keyboard(), now, now};
 };
 
 std::vector<std::string> onlyTheMenu() {

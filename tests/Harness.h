@@ -8,6 +8,7 @@
 #include "platform/elements/Controls.h"
 #include "platform/elements/Form.h"
 #include "platform/program/Application.h"
+#include "platform/view/FormView.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,9 @@ private:
 };
 
 std::string sourceDir();
+
+// The view that shows a screen: what the player sees of it.
+platform::FormView& viewOf(const platform::TForm& form);
 
 // The toolkit as headless runs use it: offscreen unless the run asks for a
 // real display, the game's faces, and windows that close without quitting.

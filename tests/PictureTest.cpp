@@ -22,7 +22,8 @@ namespace {
 
 class PictureScreen : public TForm {
 public:
-    explicit PictureScreen(Application& app) : TForm(app, "tests/fixtures/layouts/Pictures.json") {}
+    explicit PictureScreen(Services& services)
+        : TForm(services, "tests/fixtures/layouts/Pictures.json") {}
 
     Image Auto{*this, "Auto"};
     Image Fixed{*this, "Fixed"};
@@ -75,10 +76,10 @@ class PictureRules : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(program.started());
-        program.app->CreateForm(Pictures);
+        program.app->screens().CreateForm(Pictures);
     }
 
-    QImage shot() { return screen().view().window()->grab().toImage(); }
+    QImage shot() { return viewOf(screen()).window()->grab().toImage(); }
     static Color at(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
     PictureScreen& screen() { return *Pictures; }
 

@@ -69,7 +69,7 @@ public:
 
 enum class Failure { OpenFails, Stalls };
 
-class SdlDeviceTest : public ::testing::Test {
+class SdlDevice : public ::testing::Test {
 protected:
     void SetUp() override {
         fake = &sdl_;
@@ -144,7 +144,7 @@ protected:
 // A card that asks for nothing for a second of real time has stalled: its
 // gate shuts, the clock takes over in silence from its last buffer, and the
 // card is let go on the sound system's thread.
-TEST_F(SdlDeviceTest, aCardSilentForASecondIsTakenForStalled) {
+TEST_F(SdlDevice, aCardSilentForASecondIsTakenForStalled) {
     startOnCard();
     EXPECT_EQ(renderer_.rendered, kCardFrames);
 
@@ -166,7 +166,7 @@ TEST_F(SdlDeviceTest, aCardSilentForASecondIsTakenForStalled) {
 }
 
 // A busy card keeps the mixer however slow the program's clock.
-TEST_F(SdlDeviceTest, aCardThatKeepsAskingIsNeverTakenForStalled) {
+TEST_F(SdlDevice, aCardThatKeepsAskingIsNeverTakenForStalled) {
     startOnCard();
     for (int i = 0; i < 10; ++i) {
         realNow_ += 900ms;
@@ -177,7 +177,7 @@ TEST_F(SdlDeviceTest, aCardThatKeepsAskingIsNeverTakenForStalled) {
     EXPECT_TRUE(posted_.empty());
 }
 
-class Retry : public SdlDeviceTest, public ::testing::WithParamInterface<Failure> {};
+class Retry : public SdlDevice, public ::testing::WithParamInterface<Failure> {};
 
 // After a failure only a sound started a second later asks for the card
 // again, and only one opening is ever on its way; time alone asks nothing.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/elements/Component.h"
-
 #include <functional>
 #include <set>
 #include <string>
@@ -10,6 +8,9 @@
 namespace platform {
 
 class ErrorReporter;
+
+using Handler = std::function<void()>;
+using KeyHandler = std::function<void(int key)>;
 
 // Every click, key, tick and close reaches its handler through here, under one
 // error policy: a failure stops that handler and the player is told.

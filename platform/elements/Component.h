@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <functional>
+#include "platform/base/Dispatcher.h"
+
 #include <string>
 
 namespace platform {
 
 class TForm;
-
-using Handler = std::function<void()>;
-using KeyHandler = std::function<void(int key)>;
 
 // Anything a layout declares on a screen: the elements drawn on it and the
 // invisible timers and sound players.

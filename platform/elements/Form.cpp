@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/elements/Form.h"
 
-#include "platform/elements/Layout.h"
+#include "platform/base/Random.h"
+#include "platform/base/Services.h"
+#include "platform/elements/FormObserver.h"
 #include "platform/elements/MediaPlayer.h"
-#include "platform/program/Application.h"
-#include "platform/view/FormView.h"
 
 namespace platform {
 
-TForm::TForm(Application& app, std::string layout) : app_(app), layout_(std::move(layout)) {
+TForm::TForm(Services& services, std::string layout)
+    : services_(services), layout_(std::move(layout)) {
     Visible.setHook([this](const bool& was) { visibilityAssigned(was); });
     auto resync = [this](const auto&) {
-        if (view_) {
-            view_->syncWindow();
+        if (observer_) {
+            observer_->formChanged();
         }
     };
     Caption.setHook(resync);
@@ -58,37 +59,28 @@ std::vector<std::string> TForm::handlerNames() const {
 }
 
 void TForm::controlChanged(const Control& control) {
-    if (view_) {
-        view_->controlChanged(control);
+    if (observer_) {
+        observer_->controlChanged(control);
     }
 }
 
 void TForm::create() {
-    loadLayout(*this);
-    view_ = std::make_unique<FormView>(*this);
     for (Component* c : components_) {
         if (auto* player = dynamic_cast<MediaPlayer*>(c)) {
             player->Open();
         }
     }
     if (OnCreate) {
-        app_.dispatcher().call(OnCreate);
+        services_.dispatcher().call(OnCreate);
     }
 }
 
-void TForm::rescaleView() {
-    if (view_) {
-        view_->rescale();
-    }
-}
-
-void TForm::releaseView() {
+void TForm::closePlayers() {
     for (Component* c : components_) {
         if (auto* player = dynamic_cast<MediaPlayer*>(c)) {
             player->Close();
         }
     }
-    view_.reset();
 }
 
 void TForm::visibilityAssigned(bool wasVisible) {
@@ -97,21 +89,21 @@ void TForm::visibilityAssigned(bool wasVisible) {
     }
     if (Visible) {
         if (OnShow) {
-            app_.dispatcher().call(OnShow);
+            services_.dispatcher().call(OnShow);
         }
-        if (view_) {
-            view_->present();
+        if (observer_) {
+            observer_->formShown();
         }
-    } else if (view_) {
-        view_->conceal();
+    } else if (observer_) {
+        observer_->formHidden();
     }
 }
 
 void TForm::Show() {
     if (!Visible) {
         Visible = true;
-    } else if (view_) {
-        view_->raise();
+    } else if (observer_) {
+        observer_->formRaised();
     }
 }
 
@@ -120,8 +112,8 @@ void TForm::Hide() {
 }
 
 void TForm::Close() {
-    if (this == app_.MainForm()) {
-        app_.Terminate();
+    if (main_) {
+        services_.Terminate();
     } else {
         Hide();
     }
@@ -133,13 +125,13 @@ void TForm::keyDown(int key, bool autoRepeat) {
     }
     if (auto it = KeyBindings.find(key); it != KeyBindings.end()) {
         if (!autoRepeat) {
-            app_.dispatcher().dispatch(it->second);
+            services_.dispatcher().dispatch(it->second);
         }
         return;
     }
     if (OnKeyDown) {
         const KeyHandler& handler = OnKeyDown;
-        app_.dispatcher().dispatch([&handler, key] { handler(key); });
+        services_.dispatcher().dispatch([&handler, key] { handler(key); });
     }
 }
 
@@ -151,10 +143,10 @@ int TForm::ClientHeight() const {
 }
 
 int TForm::Random(int n) {
-    return app_.random().draw(n);
+    return services_.random().draw(n);
 }
 void TForm::Randomize() {
-    app_.random().randomize();
+    services_.random().randomize();
 }
 
 } // namespace platform

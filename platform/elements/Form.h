@@ -7,16 +7,15 @@
 
 #include <initializer_list>
 #include <map>
-#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace platform {
 
-class Application;
 class Control;
-class FormView;
+class FormObserver;
+class Services;
 
 // Title bar and frame around the client area, as the classic desktop drew
 // them; the layouts' outer sizes count them in.
@@ -36,7 +35,7 @@ struct BorderIcons {
 class TForm {
 public:
     // `layout` names the screen's layout resource, e.g. "game/Unit2.json".
-    TForm(Application& app, std::string layout);
+    TForm(Services& services, std::string layout);
     virtual ~TForm();
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
@@ -85,28 +84,29 @@ public:
     // Seeds the random generator from the clock.
     void Randomize();
 
-    Application& app() const { return app_; }
+    Services& services() const { return services_; }
     const std::string& layoutName() const { return layout_; }
 
     // Platform side: the elements in layout order, the window, the handlers.
     const std::vector<Component*>& components() const { return components_; }
     void registerComponent(Component& component);
     void reorder(std::vector<Component*> layoutOrder);
-    // An element tells its screen it changed; the screen tells its window.
+    // An element tells its screen it changed; the screen tells its observer.
     void controlChanged(const Control& control);
-    // Tests reach the window through it.
-    FormView& view() { return *view_; }
+    // Whoever shows the screen; null before it is shown anywhere.
+    void setObserver(FormObserver* observer) { observer_ = observer; }
+    FormObserver* observer() const { return observer_; }
+    // The first screen made: its close ends the program.
+    bool isMain() const { return main_; }
+    void makeMain() { main_ = true; }
     const Handler* findHandler(const std::string& name) const;
     const KeyHandler* findKeyHandler(const std::string& name) const;
     std::vector<std::string> handlerNames() const;
-    // Builds the elements from the layout, opens the sound players and runs
-    // OnCreate. Called once by Application::CreateForm.
+    // Once the layout is loaded: opens the sound players and runs OnCreate.
     void create();
     Component* find(const std::string& name) const;
-    // The program's zoom or fullscreen changed.
-    void rescaleView();
-    // Closes the window before the elements go, at the end of the run.
-    void releaseView();
+    // Closes the sound players before the elements go, at the end of the run.
+    void closePlayers();
 
 protected:
     template <class F> struct Binding {
@@ -132,11 +132,12 @@ protected:
 private:
     void visibilityAssigned(bool wasVisible);
 
-    Application& app_;
+    Services& services_;
     std::string layout_;
     std::vector<Component*> components_;
     std::map<std::string, std::variant<Handler, KeyHandler>> handlers_;
-    std::unique_ptr<FormView> view_;
+    FormObserver* observer_ = nullptr;
+    bool main_ = false;
 };
 
 } // namespace platform

@@ -6,8 +6,8 @@
 #include "platform/elements/Form.h"
 #include "platform/elements/MediaPlayer.h"
 #include "platform/elements/Timer.h"
+#include "platform/input/KeyMap.h"
 #include "platform/media/Bitmap.h"
-#include "platform/program/Application.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -47,6 +47,7 @@ struct Context {
     TForm& form;
     std::string where;
     std::set<std::string>& usedHandlers;
+    const std::vector<TForm*>& madeBefore;
 
     [[noreturn]] void fail(const std::string& why) const {
         throw LayoutError(form.layoutName() + ": " + where + ": " + why);
@@ -229,23 +230,6 @@ bool applyProperty(Component& c, const std::string& key, const QJsonValue& v, co
            applyKind(c, key, v, x, timer) || applyKind(c, key, v, x, player);
 }
 
-// Key names a layout may bind, as the keyboard labels them.
-int keyCode(const std::string& name) {
-    static const std::map<std::string, int> named = {
-        {"Enter", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Space", VK_SPACE},
-        {"Left", VK_LEFT},    {"Right", VK_RIGHT},   {"Up", VK_UP},
-        {"Down", VK_DOWN},    {"F2", VK_F2},         {"Pause", VK_PAUSE},
-    };
-    if (auto it = named.find(name); it != named.end()) {
-        return it->second;
-    }
-    // Letters are their own codes.
-    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
-        return name[0];
-    }
-    return 0;
-}
-
 void bindKeys(TForm& f, const QJsonValue& v, const Context& x) {
     if (!v.isObject()) {
         x.fail("expected an object of keys and handlers");
@@ -253,7 +237,7 @@ void bindKeys(TForm& f, const QJsonValue& v, const Context& x) {
     const QJsonObject keys = v.toObject();
     for (auto it = keys.begin(); it != keys.end(); ++it) {
         const std::string name = it.key().toStdString();
-        const int code = keyCode(name);
+        const int code = gameKeyNamed(name);
         if (code == 0) {
             x.fail("unknown key " + name);
         }
@@ -262,10 +246,10 @@ void bindKeys(TForm& f, const QJsonValue& v, const Context& x) {
 }
 
 // A screen made before this one, named by its unit ("Unit2").
-TForm* screenOfUnit(const TForm& f, const std::string& unit, const Context& x) {
-    for (const auto& other : f.app().forms()) {
-        if (other.get() != &f && std::filesystem::path(other->layoutName()).stem() == unit) {
-            return other.get();
+TForm* screenOfUnit(const std::string& unit, const Context& x) {
+    for (TForm* other : x.madeBefore) {
+        if (std::filesystem::path(other->layoutName()).stem() == unit) {
+            return other;
         }
     }
     x.fail("no screen of unit " + unit + " made before this one");
@@ -311,7 +295,7 @@ void applyFormProperty(TForm& form, const std::string& key, const QJsonValue& va
         {"OnKeyDown", [](TForm& f, auto& v, auto& x) { f.OnKeyDown = x.keyHandler(v); }},
         {"Keys", [](TForm& f, auto& v, auto& x) { bindKeys(f, v, x); }},
         {"PopupParent",
-         [](TForm& f, auto& v, auto& x) { f.PopupParent = screenOfUnit(f, x.toString(v), x); }},
+         [](TForm& f, auto& v, auto& x) { f.PopupParent = screenOfUnit(x.toString(v), x); }},
     };
     auto it = rules.find(key);
     if (it == rules.end()) {
@@ -322,9 +306,9 @@ void applyFormProperty(TForm& form, const std::string& key, const QJsonValue& va
 
 } // namespace
 
-void loadLayout(TForm& form) {
+void loadLayout(TForm& form, const std::vector<TForm*>& madeBefore) {
     std::set<std::string> usedHandlers;
-    Context screen{form, "screen", usedHandlers};
+    Context screen{form, "screen", usedHandlers, madeBefore};
 
     QFile file(QString::fromStdString(":/" + form.layoutName()));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -348,7 +332,7 @@ void loadLayout(TForm& form) {
     for (const QJsonValue& entry : screen.toArray(root.value(kElementsKey))) {
         const QJsonObject o = entry.toObject();
         const std::string name = o.value(kNameKey).toString().toStdString();
-        Context x{form, name, usedHandlers};
+        Context x{form, name, usedHandlers, madeBefore};
         Component* c = form.find(name);
         if (!c) {
             x.fail("the screen class has no element of this name");

@@ -3,8 +3,8 @@
 
 #include "platform/audio/AudioEngine.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Services.h"
 #include "platform/elements/Form.h"
-#include "platform/program/Application.h"
 
 namespace platform {
 
@@ -13,10 +13,10 @@ MediaPlayer::MediaPlayer(TForm& owner, std::string name) : Component(owner, std:
 MediaPlayer::~MediaPlayer() = default;
 
 void MediaPlayer::Open() {
-    Application& app = Owner().app();
-    const std::string path = app.dataPath(FileName);
+    Services& services = Owner().services();
+    const std::string path = services.dataPath(FileName);
     try {
-        voice_ = app.audio().open(path);
+        voice_ = services.audio().open(path);
     } catch (const SoundOpenError& e) {
         throw SoundOpenError("Sound device error: cannot open " + path + ". " + e.what());
     }
@@ -62,11 +62,11 @@ bool MediaPlayer::AtEnd() const {
 }
 
 std::int64_t MediaPlayer::Position() const {
-    return voice_ ? voice_->position() * 1000 / Owner().app().audio().sampleRate() : 0;
+    return voice_ ? voice_->position() * 1000 / Owner().services().audio().sampleRate() : 0;
 }
 
 std::int64_t MediaPlayer::Length() const {
-    return voice_ ? voice_->length() * 1000 / Owner().app().audio().sampleRate() : 0;
+    return voice_ ? voice_->length() * 1000 / Owner().services().audio().sampleRate() : 0;
 }
 
 } // namespace platform

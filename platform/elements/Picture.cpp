@@ -3,10 +3,10 @@
 
 #include "platform/base/Errors.h"
 #include "platform/base/Limits.h"
+#include "platform/base/Services.h"
 #include "platform/elements/Controls.h"
 #include "platform/elements/Form.h"
 #include "platform/media/Bitmap.h"
-#include "platform/program/Application.h"
 
 #include <cstdint>
 #include <fstream>
@@ -23,7 +23,7 @@ int Picture::Height() const {
 }
 
 void Picture::LoadFromFile(const std::string& path) {
-    const std::string full = owner_.Owner().app().dataPath(path);
+    const std::string full = owner_.Owner().services().dataPath(path);
     std::ifstream in(full, std::ios::binary);
     if (!in) {
         throw FileOpenError(full);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/elements/Timer.h"
 
+#include "platform/base/Dispatcher.h"
+#include "platform/base/Services.h"
 #include "platform/elements/Form.h"
-#include "platform/program/Application.h"
 
 #include <algorithm>
 
@@ -39,17 +40,18 @@ void Timer::restart() {
     if (Interval <= 0) {
         return;
     }
-    Application& app = Owner().app();
-    running_ = app.clock().start(effectivePeriod(), [this, &dispatcher = app.dispatcher()] {
-        if (OnTimer) {
-            dispatcher.dispatch(OnTimer, true);
-        }
-    });
+    Services& services = Owner().services();
+    running_ =
+        services.clock().start(effectivePeriod(), [this, &dispatcher = services.dispatcher()] {
+            if (OnTimer) {
+                dispatcher.dispatch(OnTimer, true);
+            }
+        });
 }
 
 void Timer::halt() {
     if (running_ != 0) {
-        Owner().app().clock().stop(running_);
+        Owner().services().clock().stop(running_);
         running_ = 0;
     }
 }

@@ -2,20 +2,14 @@
 #include "platform/input/Gamepads.h"
 
 #include "platform/base/Clock.h"
-#include "platform/elements/Form.h"
+#include "platform/input/KeyMap.h"
 #include "platform/loader/Libraries.h"
 #include "platform/loader/SoundSystem.h"
-#include "platform/program/Application.h"
-#include "platform/view/FormView.h"
 
-#include <QApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QObject>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QStyleHints>
-#include <QWindow>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -35,26 +29,6 @@ constexpr char kDeviceFolder[] = "/dev";
 // delay and Qt's own default rate of 30 a second.
 constexpr int kDefaultRepeatDelayMs = 500;
 constexpr int kDefaultRepeatRate = 30;
-
-int qtKey(PadKey key) {
-    switch (key) {
-    case PadKey::Left:
-        return Qt::Key_Left;
-    case PadKey::Right:
-        return Qt::Key_Right;
-    case PadKey::Up:
-        return Qt::Key_Up;
-    case PadKey::Down:
-        return Qt::Key_Down;
-    case PadKey::Enter:
-        return Qt::Key_Return;
-    case PadKey::Escape:
-        return Qt::Key_Escape;
-    case PadKey::Pause:
-        return Qt::Key_P;
-    }
-    return 0;
-}
 
 PadRepeat desktopRepeat() {
     // Qt says how fast keys repeat but not after how long.
@@ -114,8 +88,8 @@ private:
 } // namespace
 
 struct Gamepads::State {
-    State(Application& app, Runner setUp, Runner back)
-        : app(app), clock(app.clock()), setUp(std::move(setUp)), back(std::move(back)),
+    State(Clock& clock, Send send, Runner setUp, Runner back)
+        : clock(clock), send(std::move(send)), setUp(std::move(setUp)), back(std::move(back)),
           repeat(desktopRepeat()) {}
 
     struct Pad {
@@ -131,11 +105,9 @@ struct Gamepads::State {
     void openNew();
     void keepReading(bool wanted);
     void press(PadKey key, bool down, bool autoRepeat);
-    QWidget* front() const;
-    void focusMoved(QWindow* window);
 
-    Application& app;
     Clock& clock;
+    Send send;
     Runner setUp;
     Runner back;
     PadRepeat repeat;
@@ -144,9 +116,6 @@ struct Gamepads::State {
     TimerId reading = 0;
     std::int64_t lookUntil = 0;
     std::unique_ptr<DeviceWatch> watch;
-    // The game's screen that last had the keyboard focus.
-    QPointer<QWidget> lastFocused;
-    QMetaObject::Connection focusConnection;
     bool starting = false;
 };
 
@@ -222,73 +191,12 @@ void Gamepads::State::openNew() {
     }
 }
 
-// The game's active window; with none of them active, the screen that last
-// had the focus while it is still shown, or else the one shown last in
-// creation order. A vehicle chooser shown over its mode screen is in front
-// of it. A message box over the game takes the keys as it would the keyboard's.
-QWidget* Gamepads::State::front() const {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        return modal;
-    }
-    TForm* chosen = nullptr;
-    TForm* lastShown = nullptr;
-    for (const auto& form : app.forms()) {
-        if (!form->Visible) {
-            continue;
-        }
-        QWidget* window = form->view().window();
-        if (window->isActiveWindow()) {
-            return window;
-        }
-        if (window == lastFocused) {
-            chosen = form.get();
-        }
-        lastShown = form.get();
-    }
-    if (!chosen) {
-        chosen = lastShown;
-    }
-    if (!chosen) {
-        return nullptr;
-    }
-    for (const auto& form : app.forms()) {
-        if (form->Visible && form->PopupParent == chosen) {
-            return form->view().window();
-        }
-    }
-    return chosen->view().window();
-}
-
-void Gamepads::State::focusMoved(QWindow* window) {
-    if (!window) {
-        return;
-    }
-    for (const auto& form : app.forms()) {
-        QWidget* w = form->view().window();
-        if (w->windowHandle() == window) {
-            lastFocused = w;
-        }
-    }
-}
-
-// As the keyboard's key: to the widget with the focus in the front window,
-// which passes what it does not take on to its screen.
 void Gamepads::State::press(PadKey key, bool down, bool autoRepeat) {
-    if (app.Terminated()) {
-        return;
-    }
-    QWidget* window = front();
-    if (!window) {
-        return;
-    }
-    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-    QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, qtKey(key), Qt::NoModifier,
-                    QString(), autoRepeat);
-    QApplication::sendEvent(target, &event);
+    send(qtKeyFor(key), down, autoRepeat);
 }
 
-Gamepads::Gamepads(Application& app, Runner setUp, Runner back)
-    : state_(std::make_shared<State>(app, std::move(setUp), std::move(back))) {
+Gamepads::Gamepads(Clock& clock, Send send, Runner setUp, Runner back)
+    : state_(std::make_shared<State>(clock, std::move(send), std::move(setUp), std::move(back))) {
     if (!state_->setUp) {
         state_->setUp = audio::soundSystem();
     }
@@ -297,14 +205,9 @@ Gamepads::Gamepads(Application& app, Runner setUp, Runner back)
             QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection);
         };
     }
-    State* state = state_.get();
-    state_->focusConnection =
-        QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
-                         [state](QWindow* window) { state->focusMoved(window); });
 }
 
 Gamepads::~Gamepads() {
-    QObject::disconnect(state_->focusConnection);
     state_->keepReading(false);
     state_->watch.reset();
     // SDL itself stays up, as it does for the sound: its quit belongs on the

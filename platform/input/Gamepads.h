@@ -8,11 +8,12 @@
 
 namespace platform {
 
-class Application;
+class Clock;
 
 // Gamepads through SDL's game-controller layer, as keys: the d-pad and the
-// left stick are the arrow keys, A is Enter, B is Escape and Start is P.
-// Each press goes to the screen in front as the keyboard's key would.
+// left stick are the arrow keys, A is Enter, B is Escape and Start is P (the
+// key map says). Each press is sent on as the keyboard's key, and goes where
+// that key would.
 //
 // Idle when idle: with no pad open nothing runs but a watch on /dev/input.
 // A change there has SDL look for pads for a short while; while a pad is
@@ -22,6 +23,8 @@ class Gamepads {
 public:
     using Job = std::function<void()>;
     using Runner = std::function<void(Job)>;
+    // A toolkit key pressed (`down`) or let go.
+    using Send = std::function<void(int qtKey, bool down, bool autoRepeat)>;
 
     // Reads a pad this often while one is open, or while looking for one (ms).
     static constexpr int kReadMs = 16;
@@ -32,7 +35,7 @@ public:
     // `setUp` runs SDL's set-up off this thread, on the sound system's one
     // thread that makes every SDL init; `back` brings the outcome back to
     // this thread. Both default to the real ones.
-    explicit Gamepads(Application& app, Runner setUp = {}, Runner back = {});
+    Gamepads(Clock& clock, Send send, Runner setUp = {}, Runner back = {});
     ~Gamepads();
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/view/FormView.h"
 
+#include "platform/base/Services.h"
 #include "platform/elements/Controls.h"
 #include "platform/elements/Form.h"
 #include "platform/media/Bitmap.h"
 #include "platform/media/FontFaces.h"
 #include "platform/media/Fonts.h"
-#include "platform/program/Application.h"
 #include "platform/view/ControlPainter.h"
 #include "platform/view/FormWidgets.h"
 #include "platform/view/FormWindow.h"
@@ -23,8 +23,14 @@
 
 namespace platform {
 
-FormView::FormView(TForm& form) : form_(form), window_(std::make_unique<FormWindow>(form)) {
+FormView::FormView(TForm& form, const ViewMode& mode, const SharedKeys& keys, FormView* parent)
+    : form_(form), mode_(mode), parent_(parent), window_(std::make_unique<FormWindow>(form)) {
     window_->resized = [this] { syncWidgets(); };
+    window_->viewKeyPressed = keys.view;
+    if (keys.sound) {
+        window_->soundKeyPressed = [sound = keys.sound, &form](SoundKey key) { sound(key, form); };
+    }
+    form_.setObserver(this);
     // Buttons and text boxes write in the screen's own font.
     window_->setFont(toQFont(form_.Font));
     syncWindow();
@@ -32,13 +38,15 @@ FormView::FormView(TForm& form) : form_(form), window_(std::make_unique<FormWind
         const QIcon icon(QPixmap::fromImage(Bitmap::builtIn(form_.Icon)->keyed()));
         window_->setWindowIcon(icon);
         // The main screen's icon stands for the whole program too.
-        if (&form_ == form_.app().MainForm()) {
+        if (form_.isMain()) {
             QApplication::setWindowIcon(icon);
         }
     }
 }
 
-FormView::~FormView() = default;
+FormView::~FormView() {
+    form_.setObserver(nullptr);
+}
 
 QWidget* FormView::window() const {
     return window_.get();
@@ -94,18 +102,17 @@ void FormView::syncWindow() {
 }
 
 int FormView::scale() const {
-    const Application& app = form_.app();
-    if (!app.fullscreen()) {
-        return app.zoom();
+    if (!mode_.fullscreen) {
+        return mode_.zoom;
     }
-    if (form_.PopupParent) {
-        return form_.PopupParent->view().scale();
+    if (parent_) {
+        return parent_->scale();
     }
     return fittingScale();
 }
 
 bool FormView::fillsDisplay() const {
-    return form_.app().fullscreen() && !form_.PopupParent;
+    return mode_.fullscreen && !parent_;
 }
 
 int FormView::fittingScale() const {
@@ -152,8 +159,8 @@ void FormView::present() {
         if (!fillsDisplay()) {
             window_->move(centred(placedScale_));
         }
-        if (form_.app().fullscreen()) {
-            windowedAt_ = centred(form_.app().zoom());
+        if (mode_.fullscreen) {
+            windowedAt_ = centred(mode_.zoom);
         }
     }
     tieToParent();
@@ -162,13 +169,13 @@ void FormView::present() {
 }
 
 void FormView::tieToParent() {
-    if (tied_ || !form_.PopupParent) {
+    if (tied_ || !parent_) {
         return;
     }
     tied_ = true;
     // Native windows now, so that the tie is there when the chooser is mapped.
     window_->winId();
-    QWidget* parent = form_.PopupParent->view().window();
+    QWidget* parent = parent_->window();
     parent->winId();
     window_->windowHandle()->setTransientParent(parent->windowHandle());
 }
@@ -186,7 +193,7 @@ void FormView::rescale() {
         if (!windowedAt_) {
             windowedAt_ = was;
         }
-    } else if (form_.app().fullscreen()) {
+    } else if (mode_.fullscreen) {
         // A chooser over its mode screen, wherever it stood before.
         if (!windowedAt_) {
             windowedAt_ = was;
@@ -224,7 +231,7 @@ void FormView::buildWidgets() {
         if (!control || !control->isWidget()) {
             continue;
         }
-        if (QWidget* widget = makeWidget(*control, *window_, form_.app().dispatcher())) {
+        if (QWidget* widget = makeWidget(*control, *window_, form_.services().dispatcher())) {
             widgets_[control] = widget;
             syncWidget(*widget, *control, window_->toWindow(rectOf(*control)), window_->scale());
         }

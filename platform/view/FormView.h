@@ -2,13 +2,18 @@
 #pragma once
 
 // The toolkit side of a screen: its window and widgets, kept in step with its
-// elements. Only the screen (Form.cpp) and tests include this.
+// elements by listening to the screen. Made by the program's set of screens;
+// no element or screen includes this.
+
+#include "platform/elements/FormObserver.h"
+#include "platform/input/KeyMap.h"
 
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,9 +25,24 @@ class Control;
 class FormWindow;
 class TForm;
 
-class FormView {
+// How every screen is shown, beyond the described game: zoomed by a whole
+// factor, or each filling the display. The program owns and changes it.
+struct ViewMode {
+    int zoom = 1;
+    bool fullscreen = false;
+};
+
+// What the keys every screen shares do; the program says.
+struct SharedKeys {
+    std::function<void(ViewKey)> view;
+    // With the screen that took the key.
+    std::function<void(SoundKey, TForm&)> sound;
+};
+
+class FormView : public FormObserver {
 public:
-    explicit FormView(TForm& form);
+    // `parent` is the view of the screen's PopupParent, made before it.
+    FormView(TForm& form, const ViewMode& mode, const SharedKeys& keys, FormView* parent);
     ~FormView();
 
     // Caption, outer size, title-bar buttons.
@@ -31,7 +51,11 @@ public:
     void present();
     void conceal();
     void raise();
-    void controlChanged(const Control& control);
+    void controlChanged(const Control& control) override;
+    void formChanged() override { syncWindow(); }
+    void formShown() override { present(); }
+    void formHidden() override { conceal(); }
+    void formRaised() override { raise(); }
     // The program's zoom or fullscreen changed: size, place and redraw.
     void rescale();
     // How many times over each layout pixel is drawn now.
@@ -63,6 +87,8 @@ private:
     void tieToParent();
 
     TForm& form_;
+    const ViewMode& mode_;
+    FormView* parent_;
     std::unique_ptr<FormWindow> window_;
     std::map<const Control*, QWidget*> widgets_;
     std::map<const Control*, QRect> painted_;

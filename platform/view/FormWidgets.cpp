@@ -76,7 +76,8 @@ bool movesOrPresses(int key) {
     }
 }
 
-// Push buttons answer Enter as well as Space, as on the classic desktop.
+// Push buttons answer Enter as well as Space, as on the classic desktop; a key
+// that moves the focus or presses turns the focus frame on, as keyboard use.
 class EnterClicks : public QObject {
 public:
     using QObject::QObject;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/view/FormWindow.h"
 
+#include "platform/base/Services.h"
 #include "platform/elements/Controls.h"
 #include "platform/elements/Form.h"
-#include "platform/program/Application.h"
+#include "platform/input/KeyMap.h"
 #include "platform/view/ControlPainter.h"
 #include "platform/view/FormWidgets.h"
 
@@ -20,102 +21,6 @@
 namespace platform {
 
 namespace {
-
-// A Russian layout turns the letter keys into Cyrillic ones. The game's
-// letter keys go by the key itself, so each Cyrillic letter counts as the
-// Latin one on the same key of the standard ЙЦУКЕН layout.
-int latinKey(int qtKey) {
-    static constexpr std::pair<char16_t, char> kSameKey[] = {
-        {u'Й', 'Q'}, {u'Ц', 'W'}, {u'У', 'E'}, {u'К', 'R'}, {u'Е', 'T'}, {u'Н', 'Y'}, {u'Г', 'U'},
-        {u'Ш', 'I'}, {u'Щ', 'O'}, {u'З', 'P'}, {u'Ф', 'A'}, {u'Ы', 'S'}, {u'В', 'D'}, {u'А', 'F'},
-        {u'П', 'G'}, {u'Р', 'H'}, {u'О', 'J'}, {u'Л', 'K'}, {u'Д', 'L'}, {u'Я', 'Z'}, {u'Ч', 'X'},
-        {u'С', 'C'}, {u'М', 'V'}, {u'И', 'B'}, {u'Т', 'N'}, {u'Ь', 'M'},
-    };
-    for (const auto& [cyrillic, latin] : kSameKey) {
-        if (qtKey == cyrillic) {
-            return latin;
-        }
-    }
-    return qtKey;
-}
-
-int virtualKey(int qtKey) {
-    switch (latinKey(qtKey)) {
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    case Qt::Key_Space:
-        return VK_SPACE;
-    case Qt::Key_F2:
-        return VK_F2;
-    case Qt::Key_Pause:
-        return VK_PAUSE;
-    default:
-        if (const int latin = latinKey(qtKey); (latin >= Qt::Key_A && latin <= Qt::Key_Z) ||
-                                               (latin >= Qt::Key_0 && latin <= Qt::Key_9)) {
-            return latin;
-        }
-        return 0;
-    }
-}
-
-// The keys that zoom and switch fullscreen, on every screen: Ctrl with
-// Plus (or Equals, its unshifted key), Minus or 0, and F11.
-std::optional<ViewKey> viewKey(const QKeyEvent& e) {
-    const Qt::KeyboardModifiers mods =
-        e.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    if (e.key() == Qt::Key_F11 && mods == Qt::NoModifier) {
-        return ViewKey::Fullscreen;
-    }
-    if (mods != Qt::ControlModifier) {
-        return std::nullopt;
-    }
-    switch (e.key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        return ViewKey::ZoomIn;
-    case Qt::Key_Minus:
-        return ViewKey::ZoomOut;
-    case Qt::Key_0:
-        return ViewKey::ZoomReset;
-    default:
-        return std::nullopt;
-    }
-}
-
-// The keys for how loud the game is, on every screen: M turns the sound off
-// and on, Plus and Minus (the keypad's too) step the level. Equals counts as
-// Plus, being its unshifted key on common layouts, and Underscore as Minus
-// for a Shift still held from it. With Ctrl they zoom instead.
-std::optional<SoundKey> soundKey(const QKeyEvent& e) {
-    const Qt::KeyboardModifiers mods =
-        e.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    if (mods != Qt::NoModifier) {
-        return std::nullopt;
-    }
-    switch (latinKey(e.key())) {
-    case Qt::Key_M:
-        return SoundKey::Mute;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        return SoundKey::Louder;
-    case Qt::Key_Minus:
-    case Qt::Key_Underscore:
-        return SoundKey::Quieter;
-    default:
-        return std::nullopt;
-    }
-}
 
 int floorDiv(int a, int b) {
     return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
@@ -234,7 +139,7 @@ void FormWindow::mouseReleaseEvent(QMouseEvent* e) {
     if (pressed) {
         update(toWindow(rectOf(*pressed)));
     }
-    Dispatcher& dispatcher = form_.app().dispatcher();
+    Dispatcher& dispatcher = form_.services().dispatcher();
     if (pressed && target == pressed) {
         if (pressed->OnClick) {
             dispatcher.dispatch(pressed->OnClick);
@@ -253,27 +158,27 @@ void FormWindow::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* e) {
-    if (const auto key = viewKey(*e)) {
-        if (!e->isAutoRepeat()) {
-            form_.app().dispatcher().dispatch([&app = form_.app(), key] { app.viewKey(*key); });
+    Dispatcher& dispatcher = form_.services().dispatcher();
+    if (const auto key = viewKey(e->key(), e->modifiers())) {
+        if (!e->isAutoRepeat() && viewKeyPressed) {
+            dispatcher.dispatch([this, key] { viewKeyPressed(*key); });
         }
         return;
     }
-    if (const auto key = soundKey(*e)) {
+    if (const auto key = soundKey(e->key(), e->modifiers())) {
         // Held down, the level keeps stepping; the sound is not switched on and off.
-        if (*key != SoundKey::Mute || !e->isAutoRepeat()) {
-            form_.app().dispatcher().dispatch(
-                [&app = form_.app(), &form = form_, key] { app.soundKey(*key, form); });
+        if ((*key != SoundKey::Mute || !e->isAutoRepeat()) && soundKeyPressed) {
+            dispatcher.dispatch([this, key] { soundKeyPressed(*key); });
         }
         return;
     }
-    form_.keyDown(virtualKey(e->key()), e->isAutoRepeat());
+    form_.keyDown(gameKey(e->key()), e->isAutoRepeat());
 }
 
 void FormWindow::closeEvent(QCloseEvent* e) {
     // The model decides: the main screen ends the program, others hide.
     e->ignore();
-    form_.app().dispatcher().dispatch([this] { form_.Close(); });
+    form_.services().dispatcher().dispatch([this] { form_.Close(); });
 }
 
 bool FormWindow::onScreen(QPoint window) const {

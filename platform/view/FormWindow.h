@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "platform/input/KeyMap.h"
+
 #include <functional>
 
 namespace platform {
@@ -31,6 +33,9 @@ public:
     QPoint toClient(QPoint window) const;
     // Runs when the window's size has changed, once its children may need placing anew.
     std::function<void()> resized;
+    // What the keys every screen shares do, as handlers of this screen.
+    std::function<void(ViewKey)> viewKeyPressed;
+    std::function<void(SoundKey)> soundKeyPressed;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
