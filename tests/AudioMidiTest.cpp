@@ -99,5 +99,4 @@ TEST_F(Midi, midiSeekWhileStoppedRestoresTheInstrument) {
     EXPECT_NEAR(afterSeek, playedThrough, playedThrough * 0.1f);
 }
 
-
 } // namespace

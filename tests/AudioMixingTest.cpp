@@ -83,7 +83,6 @@ TEST_F(Mixing, pumpsOnlyWhileSomethingPlays) {
     EXPECT_EQ(device_->written(), written);
 }
 
-
 TEST_F(Mixing, destroyingAPlayingVoiceSilencesIt) {
     makeEngine();
     loadSoundFont();
@@ -117,6 +116,5 @@ TEST_F(Mixing, voicesOutlivingTheEngineGoQuiet) {
     clock_.advance(100);
     EXPECT_EQ(tune.position(), 0);
 }
-
 
 } // namespace

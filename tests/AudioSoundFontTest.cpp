@@ -76,7 +76,6 @@ TEST_F(SoundFontLoading, brokenSoundFontIsLikeNone) {
     EXPECT_TRUE(tune.atEnd());
 }
 
-
 TEST_F(SoundFontLoading, enginesShareTheSoundFontAndEndInAnyOrder) {
     ManualClock otherClock;
     auto otherDevice = std::make_unique<RecordingDevice>(otherClock);
@@ -105,6 +104,5 @@ TEST_F(SoundFontLoading, enginesShareTheSoundFontAndEndInAnyOrder) {
     firstTune.reset();
     EXPECT_GT(peakOver(300), kAudible);
 }
-
 
 } // namespace

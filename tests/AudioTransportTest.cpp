@@ -105,7 +105,8 @@ void PrintTo(const WaveLengthCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class WaveLength : public AudioEngineFixture, public ::testing::WithParamInterface<WaveLengthCase> {};
+class WaveLength : public AudioEngineFixture,
+                   public ::testing::WithParamInterface<WaveLengthCase> {};
 
 TEST_P(WaveLength, countsFramesAtTheOutputRate) {
     const WaveLengthCase& c = GetParam();
@@ -143,7 +144,6 @@ INSTANTIATE_TEST_SUITE_P(
                        kRate * 30},
         WaveLengthCase{"MostChannels", {kRate, 8, SF_FORMAT_WAV | SF_FORMAT_PCM_16}, 100, 100}),
     [](const auto& info) { return info.param.name; });
-
 
 struct SoundKind {
     std::string name;
@@ -245,6 +245,5 @@ TEST_P(Transport, seekingAPlayingVoiceToItsEndStopsIt) {
 INSTANTIATE_TEST_SUITE_P(AudioEngine, Transport,
                          ::testing::Values(SoundKind{"Wave", false}, SoundKind{"Midi", true}),
                          [](const auto& info) { return info.param.name; });
-
 
 } // namespace

@@ -53,8 +53,7 @@ public:
 private:
     static std::filesystem::path freshRoot() {
         static std::mt19937_64 names(std::random_device{}());
-        return std::filesystem::temp_directory_path() /
-               ("zvortan-kept-" + std::to_string(names()));
+        return std::filesystem::temp_directory_path() / ("zvortan-kept-" + std::to_string(names()));
     }
 
     std::filesystem::path root_;

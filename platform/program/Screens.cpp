@@ -21,17 +21,17 @@ namespace platform {
 Screens::Screens(Services& services, const ViewMode& mode, SharedKeys keys)
     : services_(services), mode_(mode), keys_(std::move(keys)) {
     services_.dispatcher().afterOutermost([this] { endIfNothingShown(); });
-    focusConnection_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
-                                        [this](QWindow* window) {
-                                            if (!window) {
-                                                return;
-                                            }
-                                            for (const auto& view : views_) {
-                                                if (view->window()->windowHandle() == window) {
-                                                    lastFocused_ = view->window();
-                                                }
-                                            }
-                                        });
+    focusConnection_ =
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [this](QWindow* window) {
+            if (!window) {
+                return;
+            }
+            for (const auto& view : views_) {
+                if (view->window()->windowHandle() == window) {
+                    lastFocused_ = view->window();
+                }
+            }
+        });
 }
 
 Screens::~Screens() {
@@ -135,8 +135,8 @@ void Screens::sendKey(int qtKey, bool down, bool autoRepeat) {
         window = viewOf(*form).window();
     }
     QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-    QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, Qt::NoModifier,
-                    QString(), autoRepeat);
+    QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, Qt::NoModifier, QString(),
+                    autoRepeat);
     QApplication::sendEvent(target, &event);
 }
 
