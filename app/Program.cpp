@@ -5,9 +5,9 @@
 #include "game/Unit3.h"
 #include "game/Unit5.h"
 #include "game/Unit6.h"
-#include "platform/Application.h"
-#include "platform/ErrorReporter.h"
-#include "platform/Errors.h"
+#include "platform/base/ErrorReporter.h"
+#include "platform/base/Errors.h"
+#include "platform/program/Application.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 #include "screens/Unit7.h"
@@ -21,15 +21,16 @@ namespace app {
 
 bool createScreens(platform::Application& app, platform::ErrorReporter& reporter) {
     try {
-        app.CreateForm(Form4);
-        app.CreateForm(Fmain);
-        app.CreateForm(Form2);
-        app.CreateForm(Form3);
-        app.CreateForm(Form5);
-        app.CreateForm(Form6);
-        app.CreateForm(Form7);
-        app.CreateForm(Form8);
-        app.CreateForm(Form9);
+        platform::Screens& screens = app.screens();
+        screens.CreateForm(Form4);
+        screens.CreateForm(Fmain);
+        screens.CreateForm(Form2);
+        screens.CreateForm(Form3);
+        screens.CreateForm(Form5);
+        screens.CreateForm(Form6);
+        screens.CreateForm(Form7);
+        screens.CreateForm(Form8);
+        screens.CreateForm(Form9);
     } catch (const std::bad_alloc&) {
         reporter.showFatal(platform::kFatalErrorTitle, "Out of memory.");
         return false;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 #include "app/Program.h"
-#include "platform/Application.h"
-#include "platform/ErrorReporter.h"
-#include "platform/Gamepads.h"
-#include "platform/Toolkit.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/base/ErrorReporter.h"
+#include "platform/input/Gamepads.h"
+#include "platform/program/Application.h"
+#include "platform/view/Toolkit.h"
 
 #include <iostream>
 
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     if (!app::createScreens(application, reporter)) {
         return 1;
     }
-    platform::Gamepads pads(application);
+    platform::Gamepads pads(application.clock(), application.screens().keyboard());
     // The SoundFont and the pads would only hold the intro's first frame back.
     toolkit.afterFirstFrame([&audio, &pads] {
         audio.loadSoundFontSoon();

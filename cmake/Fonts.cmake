@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Free look-alikes of the faces the layouts name, taken from Debian's font
 # packages (tools/install-deps.sh installs them) and copied into fonts/ beside
-# the program with their licences. platform/Fonts.cpp registers them at start.
+# the program with their licences. platform/media/Fonts.cpp registers them at start.
 # A package that is not installed is left out with a warning: the program then
 # draws those faces with whatever the system substitutes.
 #

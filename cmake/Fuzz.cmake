@@ -22,7 +22,7 @@ function(zvortan_fuzzer name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
 
-zvortan_fuzzer(fuzz_bmp tests/fuzz/BmpFuzzer.cpp platform/BmpDecoder.cpp)
+zvortan_fuzzer(fuzz_bmp tests/fuzz/BmpFuzzer.cpp platform/media/BmpDecoder.cpp)
 zvortan_fuzzer(fuzz_midi tests/fuzz/MidiFuzzer.cpp platform/audio/MidiFile.cpp)
 zvortan_fuzzer(fuzz_wave tests/fuzz/WaveFuzzer.cpp platform/audio/WaveSource.cpp)
 target_link_libraries(fuzz_wave PRIVATE PkgConfig::SNDFILE)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/BestScore.h"
 
-#include "platform/KeptWriter.h"
+#include "platform/store/KeptWriter.h"
 
 #include <algorithm>
 #include <charconv>

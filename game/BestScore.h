@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/KeptFile.h"
+#include "platform/store/KeptFile.h"
 
 #include <atomic>
 #include <memory>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/Controls.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Timer.h"
+#include "platform/elements/Controls.h"
+#include "platform/elements/MediaPlayer.h"
+#include "platform/elements/Timer.h"
 
 #include <initializer_list>
 #include <vector>

@@ -35,7 +35,7 @@ constexpr const char* kTimeUpMessage = "Time up";
 
 } // namespace
 
-TForm2::TForm2(platform::Application& app) : TForm(app, "game/Unit2.json") {
+TForm2::TForm2(platform::Services& services) : TForm(services, "game/Unit2.json") {
     // The screen is made once per run: its counters start at zero with it.
     DistanceLeft = SpeedBonus = TimeLeft = 0;
     bind<TForm2>({

@@ -3,15 +3,15 @@
 
 #include "game/Pause.h"
 #include "game/Road.h"
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Timer.h"
+#include "platform/elements/Controls.h"
+#include "platform/elements/Form.h"
+#include "platform/elements/MediaPlayer.h"
+#include "platform/elements/Timer.h"
 
 // The race: let 50 oncoming cars pass before the clock runs out.
 class TForm2 : public platform::TForm {
 public:
-    explicit TForm2(platform::Application& app);
+    explicit TForm2(platform::Services& services);
 
     platform::Line Shape1{*this, "Shape1"};
     platform::Line Shape2{*this, "Shape2"};

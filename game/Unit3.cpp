@@ -23,7 +23,7 @@ constexpr const char* kRecordCaption = "Рекорд: ";
 
 } // namespace
 
-TForm3::TForm3(platform::Application& app) : TForm(app, "game/Unit3.json") {
+TForm3::TForm3(platform::Services& services) : TForm(services, "game/Unit3.json") {
     // The screen is made once per run: its counters start at zero with it.
     Score = PassCount = 0;
     bind<TForm3>({

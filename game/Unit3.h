@@ -4,16 +4,16 @@
 #include "game/BestScore.h"
 #include "game/Pause.h"
 #include "game/Road.h"
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Timer.h"
+#include "platform/elements/Controls.h"
+#include "platform/elements/Form.h"
+#include "platform/elements/MediaPlayer.h"
+#include "platform/elements/Timer.h"
 
 // The arcade: endless play until the first crash, each passed car a point
 // and a pixel more speed.
 class TForm3 : public platform::TForm {
 public:
-    explicit TForm3(platform::Application& app);
+    explicit TForm3(platform::Services& services);
     ~TForm3() override;
 
     platform::Line Shape1{*this, "Shape1"};

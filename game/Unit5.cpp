@@ -6,8 +6,8 @@
 TForm5* Form5 = nullptr;
 
 // The race screen is made before its chooser.
-TForm5::TForm5(platform::Application& app)
-    : VehicleChooser(app, "game/Unit5.json", *Form2, Form2->Shape3) {
+TForm5::TForm5(platform::Services& services)
+    : VehicleChooser(services, "game/Unit5.json", *Form2, Form2->Shape3) {
     bind<TForm5>({{"EscapeKeyDown", &TForm5::EscapeKeyDown}});
 }
 

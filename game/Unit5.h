@@ -6,7 +6,7 @@
 // The race's vehicle chooser.
 class TForm5 : public game::VehicleChooser {
 public:
-    explicit TForm5(platform::Application& app);
+    explicit TForm5(platform::Services& services);
 
     // Escape closes this chooser as its title bar's close button does.
     void EscapeKeyDown();

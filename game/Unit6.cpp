@@ -6,5 +6,5 @@
 TForm6* Form6 = nullptr;
 
 // The arcade screen is made before its chooser.
-TForm6::TForm6(platform::Application& app)
-    : VehicleChooser(app, "game/Unit6.json", *Form3, Form3->Shape3) {}
+TForm6::TForm6(platform::Services& services)
+    : VehicleChooser(services, "game/Unit6.json", *Form3, Form3->Shape3) {}

@@ -6,7 +6,7 @@
 // The arcade's vehicle chooser.
 class TForm6 : public game::VehicleChooser {
 public:
-    explicit TForm6(platform::Application& app);
+    explicit TForm6(platform::Services& services);
 };
 
 extern TForm6* Form6;

@@ -21,9 +21,9 @@ constexpr int kLastPicture = 2;
 
 } // namespace
 
-VehicleChooser::VehicleChooser(platform::Application& app, std::string layout,
+VehicleChooser::VehicleChooser(platform::Services& services, std::string layout,
                                const platform::TForm& mode, platform::Image& player)
-    : TForm(app, std::move(layout)), mode_(mode), player_(player) {
+    : TForm(services, std::move(layout)), mode_(mode), player_(player) {
     bind<VehicleChooser>({
         {"Image1Click", &VehicleChooser::Image1Click},
         {"Shap2Click", &VehicleChooser::Shap2Click},

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/Controls.h"
-#include "platform/Form.h"
+#include "platform/elements/Controls.h"
+#include "platform/elements/Form.h"
 
 #include <string>
 
@@ -31,7 +31,7 @@ public:
 
 protected:
     // `player` is the mode screen's player sprite.
-    VehicleChooser(platform::Application& app, std::string layout, const platform::TForm& mode,
+    VehicleChooser(platform::Services& services, std::string layout, const platform::TForm& mode,
                    platform::Image& player);
 
 private:

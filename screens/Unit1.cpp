@@ -11,7 +11,7 @@
 
 TFmain* Fmain = nullptr;
 
-TFmain::TFmain(platform::Application& app) : TForm(app, "screens/Unit1.json") {
+TFmain::TFmain(platform::Services& services) : TForm(services, "screens/Unit1.json") {
     bind<TFmain>({
         {"Button1Click", &TFmain::Button1Click},
         {"Button2Click", &TFmain::Button2Click},

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/Controls.h"
-#include "platform/Form.h"
+#include "platform/elements/Controls.h"
+#include "platform/elements/Form.h"
 
 // The main menu: the hub every other screen returns to.
 class TFmain : public platform::TForm {
 public:
-    explicit TFmain(platform::Application& app);
+    explicit TFmain(platform::Services& services);
 
     platform::Image Image1{*this, "Image1"};
     platform::Button Button1{*this, "Button1"};

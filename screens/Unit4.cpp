@@ -18,7 +18,7 @@ constexpr int kNinetyNineStep = 25;
 
 } // namespace
 
-TForm4::TForm4(platform::Application& app) : TForm(app, "screens/Unit4.json") {
+TForm4::TForm4(platform::Services& services) : TForm(services, "screens/Unit4.json") {
     bind<TForm4>({
         {"FormShow", &TForm4::FormShow},
         {"FormClick", &TForm4::FormClick},

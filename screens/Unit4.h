@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Timer.h"
+#include "platform/elements/Controls.h"
+#include "platform/elements/Form.h"
+#include "platform/elements/MediaPlayer.h"
+#include "platform/elements/Timer.h"
 
 // The intro: the program's main screen; closing it ends the program. The
 // maker's name, "PRESENTS", then the title flies in piece by piece.
 class TForm4 : public platform::TForm {
 public:
-    explicit TForm4(platform::Application& app);
+    explicit TForm4(platform::Services& services);
 
     platform::Label Label1{*this, "Label1"};
     platform::Label Label2{*this, "Label2"};

@@ -14,7 +14,7 @@ constexpr int kBannerStep = 2;
 
 } // namespace
 
-TForm7::TForm7(platform::Application& app) : TForm(app, "screens/Unit7.json") {
+TForm7::TForm7(platform::Services& services) : TForm(services, "screens/Unit7.json") {
     bind<TForm7>({
         {"FormShow", &TForm7::FormShow},
         {"Timer1Timer", &TForm7::Timer1Timer},

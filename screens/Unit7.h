@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Timer.h"
+#include "platform/elements/Controls.h"
+#include "platform/elements/Form.h"
+#include "platform/elements/MediaPlayer.h"
+#include "platform/elements/Timer.h"
 
 // The victory screen: its tune and a banner scrolling right to left for ever.
 class TForm7 : public platform::TForm {
 public:
-    explicit TForm7(platform::Application& app);
+    explicit TForm7(platform::Services& services);
 
     platform::Label Label1{*this, "Label1"};
     platform::Label Label2{*this, "Label2"};

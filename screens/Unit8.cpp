@@ -5,7 +5,7 @@
 
 TForm8* Form8 = nullptr;
 
-TForm8::TForm8(platform::Application& app) : TForm(app, "screens/Unit8.json") {
+TForm8::TForm8(platform::Services& services) : TForm(services, "screens/Unit8.json") {
     bind<TForm8>({{"Button1Click", &TForm8::Button1Click}});
 }
 

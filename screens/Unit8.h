@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/Controls.h"
-#include "platform/Form.h"
+#include "platform/elements/Controls.h"
+#include "platform/elements/Form.h"
 
 // About the makers.
 class TForm8 : public platform::TForm {
 public:
-    explicit TForm8(platform::Application& app);
+    explicit TForm8(platform::Services& services);
 
     platform::Memo Memo1{*this, "Memo1"};
     platform::Button Button1{*this, "Button1"};

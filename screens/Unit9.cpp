@@ -5,7 +5,7 @@
 
 TForm9* Form9 = nullptr;
 
-TForm9::TForm9(platform::Application& app) : TForm(app, "screens/Unit9.json") {
+TForm9::TForm9(platform::Services& services) : TForm(services, "screens/Unit9.json") {
     bind<TForm9>({{"Button1Click", &TForm9::Button1Click}});
 }
 

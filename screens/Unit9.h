@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/Controls.h"
-#include "platform/Form.h"
+#include "platform/elements/Controls.h"
+#include "platform/elements/Form.h"
 
 // Help: how to play.
 class TForm9 : public platform::TForm {
 public:
-    explicit TForm9(platform::Application& app);
+    explicit TForm9(platform::Services& services);
 
     platform::Memo Memo1{*this, "Memo1"};
     platform::Button Button1{*this, "Button1"};

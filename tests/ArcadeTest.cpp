@@ -209,7 +209,7 @@ TEST_F(Arcade, aGameLeftForTheMenuRunsOnUntilItsCrashIsHeardThere) {
 TEST_F(Arcade, exitEndsTheProgram) {
     arcade.Show();
     click(arcade.SpeedButton1);
-    EXPECT_TRUE(program.app->Terminated());
+    EXPECT_TRUE(program.app->screens().Terminated());
 }
 
 class ArcadeWithBrokenFiles : public ::testing::Test {

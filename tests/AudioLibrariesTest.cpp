@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/audio/Libraries.h"
+#include "platform/loader/Libraries.h"
 
 #include <gtest/gtest.h>
 

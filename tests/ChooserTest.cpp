@@ -7,7 +7,7 @@
 #include "game/Unit6.h"
 #include "screens/Unit1.h"
 
-#include "platform/Bitmap.h"
+#include "platform/media/Bitmap.h"
 
 #include <string>
 
@@ -126,7 +126,7 @@ TEST_F(Chooser, closingTheRaceChooserKeepsWhateverVehicleTheRaceHad) {
     Form5->Close();
     EXPECT_FALSE(Form5->Visible);
     EXPECT_TRUE(race.Visible);
-    EXPECT_FALSE(program.app->Terminated());
+    EXPECT_FALSE(program.app->screens().Terminated());
     EXPECT_TRUE(race.Shape3.Picture.Empty());
 
     click(race.SpeedButton1); // Main menu

@@ -7,8 +7,8 @@
 #include "Harness.h"
 #include "ManualClock.h"
 #include "app/Program.h"
-#include "platform/Fonts.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/media/Fonts.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "game/Unit3.h"
 #include "game/Unit5.h"
 #include "game/Unit6.h"
-#include "platform/FormView.h"
+#include "platform/view/FormView.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 #include "screens/Unit7.h"
@@ -30,11 +30,11 @@ namespace {
 
 // The window system's close, as a title-bar button or Alt+F4 sends it.
 void closeWindow(TForm& form) {
-    form.view().window()->close();
+    viewOf(form).window()->close();
 }
 
 bool windowShown(TForm& form) {
-    return form.view().window()->isVisible();
+    return viewOf(form).window()->isVisible();
 }
 
 const std::string kMenu = "Z-VORTAN 99 - Главное меню";
@@ -87,7 +87,7 @@ void runCases(std::span<const Case> cases, const std::function<void(Program&, co
 
 void endedWithStatusZero(Program& p, const Case&, int status) {
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(p.app->Terminated());
+    EXPECT_TRUE(p.app->screens().Terminated());
 }
 
 TEST(RunEnds, everyExitEndsTheRunWithStatusZeroWhateverScreensAreShowing) {
@@ -210,7 +210,7 @@ TEST(RunEnds, closingAScreenWhileAnotherShowsOnlyHidesIt) {
         cases, [](Program&, const Case& c) { closeWindow(*c.target()); },
         [](Program& p, const Case& c, int status) {
             EXPECT_EQ(status, Program::kStillRunning);
-            EXPECT_FALSE(p.app->Terminated());
+            EXPECT_FALSE(p.app->screens().Terminated());
             EXPECT_EQ(p.visibleScreens(), c.before());
             EXPECT_FALSE(windowShown(*c.target()));
         });
@@ -224,17 +224,17 @@ TEST_F(Ending, aScreenHiddenBeforeTheNextShowsInOneHandlerEndsNothing) {
     ASSERT_EQ(shown(), Shown{kArcade});
     click(Form3->SpeedButton3);
     EXPECT_EQ(shown(), Shown{kMenu});
-    EXPECT_FALSE(program.app->Terminated());
+    EXPECT_FALSE(program.app->screens().Terminated());
 }
 
 TEST_F(Ending, aChooserLeftAloneEndsTheRunWhenAVehicleIsPicked) {
     raceWithChooser(program);
     closeWindow(*Form2);
     ASSERT_EQ(shown(), Shown{kChooser});
-    ASSERT_FALSE(program.app->Terminated());
+    ASSERT_FALSE(program.app->screens().Terminated());
     click(Form5->Shap2);
     EXPECT_TRUE(shown().empty());
-    EXPECT_TRUE(program.app->Terminated());
+    EXPECT_TRUE(program.app->screens().Terminated());
 }
 
 // A failed pick puts up a box while the hidden race's ticks go on: the
@@ -250,17 +250,17 @@ TEST(RunEnds, aReportBoxOverTheLastScreenEndsNothing) {
     const int top = Form2->Shape5.Top;
     p.reporter.whileShown = [&] {
         p.advance(400);
-        EXPECT_FALSE(p.app->Terminated());
+        EXPECT_FALSE(p.app->screens().Terminated());
     };
     p.click(Form5->Image1);
     ASSERT_EQ(p.reporter.errors.size(), 1u);
     EXPECT_GT(Form2->Shape5.Top, top) << "the race ticked under the box";
     EXPECT_EQ(p.visibleScreens(), Shown{kChooser});
-    EXPECT_FALSE(p.app->Terminated());
+    EXPECT_FALSE(p.app->screens().Terminated());
     EXPECT_EQ(p.app->dispatcher().reentries(), 0);
 
     p.click(Form5->Image2);
-    EXPECT_TRUE(p.app->Terminated());
+    EXPECT_TRUE(p.app->screens().Terminated());
 }
 
 TEST_F(Ending, nothingRunsOnceTheEndIsAsked) {
@@ -269,7 +269,7 @@ TEST_F(Ending, nothingRunsOnceTheEndIsAsked) {
     click(Form2->SpeedButton2);
     const int top = Form2->Shape5.Top;
     click(Form2->SpeedButton3);
-    ASSERT_TRUE(program.app->Terminated());
+    ASSERT_TRUE(program.app->screens().Terminated());
     advance(400);
     click(Form2->SpeedButton1);
     EXPECT_EQ(Form2->Shape5.Top, top);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/Fonts.h"
-#include "platform/FontFaces.h"
-#include "platform/Types.h"
+#include "platform/media/Fonts.h"
+#include "platform/base/Types.h"
+#include "platform/media/FontFaces.h"
 
 #include <QApplication>
 #include <QDir>

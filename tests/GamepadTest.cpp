@@ -7,8 +7,8 @@
 
 #include "game/Unit2.h"
 #include "game/Unit5.h"
-#include "platform/FormView.h"
-#include "platform/Gamepads.h"
+#include "platform/input/Gamepads.h"
+#include "platform/view/FormView.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 
@@ -69,7 +69,7 @@ protected:
         advance(Gamepads::kReadMs);
     }
 
-    Gamepads pads{*program.app, now, now};
+    Gamepads pads{program.app->clock(), program.app->screens().keyboard(), now, now};
 };
 
 std::vector<std::string> onlyTheMenu() {

@@ -2,7 +2,7 @@
 #include "Harness.h"
 
 #include "app/Program.h"
-#include "platform/Fonts.h"
+#include "platform/media/Fonts.h"
 
 #include <QApplication>
 
@@ -129,9 +129,13 @@ void Program::key(platform::TForm& form, int virtualKey, bool autoRepeat) {
     form.keyDown(virtualKey, autoRepeat);
 }
 
+platform::FormView& viewOf(const platform::TForm& form) {
+    return dynamic_cast<platform::FormView&>(*form.observer());
+}
+
 std::vector<std::string> Program::visibleScreens() const {
     std::vector<std::string> shown;
-    for (const auto& form : app->forms()) {
+    for (const auto& form : app->screens().forms()) {
         if (form->Visible) {
             shown.push_back(form->Caption);
         }

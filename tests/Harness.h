@@ -2,12 +2,13 @@
 #pragma once
 
 #include "ManualClock.h"
-#include "platform/Application.h"
-#include "platform/Controls.h"
-#include "platform/ErrorReporter.h"
-#include "platform/Form.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/base/ErrorReporter.h"
+#include "platform/elements/Controls.h"
+#include "platform/elements/Form.h"
+#include "platform/program/Application.h"
+#include "platform/view/FormView.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,9 @@ private:
 };
 
 std::string sourceDir();
+
+// The view that shows a screen: what the player sees of it.
+platform::FormView& viewOf(const platform::TForm& form);
 
 // The toolkit as headless runs use it: offscreen unless the run asks for a
 // real display, the game's faces, and windows that close without quitting.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Harness.h"
 
-#include "platform/FormView.h"
+#include "platform/view/FormView.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -35,7 +35,7 @@ const TextScreen kScreens[] = {
 };
 
 std::string shownText(Memo& memo) {
-    auto* box = qobject_cast<QPlainTextEdit*>(memo.Owner().view().widgetFor(memo));
+    auto* box = qobject_cast<QPlainTextEdit*>(viewOf(memo.Owner()).widgetFor(memo));
     return box ? box->toPlainText().toStdString() : "<no text box>";
 }
 
@@ -95,9 +95,9 @@ TEST_F(HelpAbout, focusStartsInTheReadOnlyTextAndTabThenEnterGoesBack) {
         ASSERT_TRUE(s.form().Visible);
         EXPECT_FALSE(Fmain->Visible);
 
-        QWidget* window = s.form().view().window();
+        QWidget* window = viewOf(s.form()).window();
         QApplication::setActiveWindow(window);
-        QWidget* box = s.form().view().widgetFor(s.memo());
+        QWidget* box = viewOf(s.form()).widgetFor(s.memo());
         EXPECT_EQ(QApplication::focusWidget(), box);
         const std::string before = shownText(s.memo());
         QTest::keyClicks(box, "xyz");
@@ -105,7 +105,7 @@ TEST_F(HelpAbout, focusStartsInTheReadOnlyTextAndTabThenEnterGoesBack) {
         EXPECT_EQ(shownText(s.memo()), before) << "the text can't be changed";
 
         QTest::keyClick(box, Qt::Key_Tab);
-        QWidget* back = s.form().view().widgetFor(s.back());
+        QWidget* back = viewOf(s.form()).widgetFor(s.back());
         ASSERT_EQ(QApplication::focusWidget(), back);
         QTest::keyClick(back, Qt::Key_Return);
         EXPECT_FALSE(s.form().Visible);

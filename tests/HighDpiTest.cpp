@@ -3,9 +3,9 @@
 
 #include "Harness.h"
 
-#include "platform/Bitmap.h"
-#include "platform/FontFaces.h"
-#include "platform/FormView.h"
+#include "platform/media/Bitmap.h"
+#include "platform/media/FontFaces.h"
+#include "platform/view/FormView.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -36,10 +36,10 @@ protected:
 // `block` square of its picture's pixel.
 int blurredCarPixels(int block) {
     TForm2& race = *Form2;
-    const QImage frame = race.view().window()->grab().toImage();
+    const QImage frame = viewOf(race).window()->grab().toImage();
     EXPECT_EQ(frame.width(), race.ClientWidth() * block);
     const QImage& sprite = race.Shape3.Picture.bitmap()->keyed();
-    const QColor face = race.view().window()->palette().color(QPalette::Button);
+    const QColor face = viewOf(race).window()->palette().color(QPalette::Button);
     int differing = 0;
     for (int y = 0; y < sprite.height(); ++y) {
         for (int x = 0; x < sprite.width(); ++x) {
@@ -66,15 +66,15 @@ TEST_F(HighDpi, spritesArePixelDoubledWithoutBlurInTheSameGameCoordinates) {
     race.Shape3.Visible = true;
     EXPECT_EQ(blurredCarPixels(kScale), 0) << "every sprite pixel becomes a sharp 2 x 2 block";
     // The game's own zoom on top of the desktop's.
-    program.app->setZoom(2);
+    program.app->view().setZoom(2);
     EXPECT_EQ(blurredCarPixels(2 * kScale), 0) << "and at zoom 2 a sharp 4 x 4 block";
-    program.app->setZoom(1);
+    program.app->view().setZoom(1);
 }
 
 TEST_F(HighDpi, clicksKeepTheLayoutsCoordinatesAndTextIsDrawnFromOutlines) {
     TForm2& race = *Form2;
     race.Show();
-    QTest::mouseClick(race.view().window(), Qt::LeftButton, {},
+    QTest::mouseClick(viewOf(race).window(), Qt::LeftButton, {},
                       QPoint(race.SpeedButton2.Left + 5, race.SpeedButton2.Top + 5));
     EXPECT_EQ(race.Label3.Caption, "GO!!!");
     // The bitmap face would draw at its one pixel size: an outline face stands in.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Harness.h"
 
-#include "platform/FormView.h"
+#include "platform/view/FormView.h"
 
 #include <QImage>
 #include <QTest>
@@ -171,7 +171,7 @@ TEST_F(IntroExits, clicksOnTheWindowGoToTheTopmostLabelUnderThePointer) {
         Program program;
         ASSERT_TRUE(program.started());
         TForm4& intro = *Form4;
-        QTest::mouseClick(intro.view().window(), Qt::LeftButton, {}, c.at);
+        QTest::mouseClick(viewOf(intro).window(), Qt::LeftButton, {}, c.at);
         EXPECT_EQ(intro.Visible, !c.leaves);
         EXPECT_EQ(Fmain->Visible, c.leaves);
         EXPECT_EQ(intro.Timer1.Enabled, c.timer1StaysOn);
@@ -195,13 +195,13 @@ int pixelsOf(const QImage& frame, const Label& label, QColor colour) {
 } // namespace
 
 TEST_F(Intro, eachTitlePieceIsDrawnInItsColourWhereItStands) {
-    QImage frame = intro.view().window()->grab().toImage();
+    QImage frame = viewOf(intro).window()->grab().toImage();
     const QColor blue(0, 0, 255), green(0, 128, 0), aqua(0, 255, 255), white(255, 255, 255);
     EXPECT_GT(pixelsOf(frame, intro.Label6, blue), 500) << "ZEBRANO";
     EXPECT_GT(pixelsOf(frame, intro.Label1, blue), 200) << "STUDIO";
 
     advance(kNameShown + kPresentsShown + 40 * kFastTick);
-    frame = intro.view().window()->grab().toImage();
+    frame = viewOf(intro).window()->grab().toImage();
     EXPECT_EQ(pixelsOf(frame, intro.Label6, blue), 0) << "the name has gone";
     EXPECT_GT(pixelsOf(frame, intro.Label4, green), 500) << "Z";
     EXPECT_GT(pixelsOf(frame, intro.Label5, aqua), 2000) << "VORTAN";

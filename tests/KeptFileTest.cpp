@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The two files the game keeps between runs: the arcade's record and the
-// settings. Each test points the XDG folders at a fresh folder of its own.
+// The files the game keeps between runs: the arcade's record, the folders
+// they live in and the writer that keeps them off the program's thread. The
+// settings' own tests are in SettingsTest.cpp. Each test points the XDG
+// folders at a fresh folder of its own.
 
 #include "Harness.h"
+#include "KeptFiles.h"
 
 #include "game/BestScore.h"
 #include "game/Unit3.h"
 #include "game/Unit6.h"
-#include "platform/KeptFile.h"
-#include "platform/KeptWriter.h"
-#include "platform/Settings.h"
+#include "platform/store/KeptFile.h"
+#include "platform/store/KeptWriter.h"
+#include "platform/store/Settings.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 
@@ -33,55 +36,6 @@ namespace fs = std::filesystem;
 using namespace platform;
 
 namespace {
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Runs `child` in a process of its own and returns how it ended.
-int inChild(const std::function<void()>& child) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        child();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
-
-class XdgFolders {
-public:
-    XdgFolders() {
-        static std::mt19937_64 names(std::random_device{}());
-        root_ = fs::temp_directory_path() / ("zvortan-kept-" + std::to_string(names()));
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            const char* was = std::getenv(v);
-            saved_.emplace_back(v, was ? was : "");
-        }
-        setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    }
-    ~XdgFolders() {
-        for (const auto& [name, value] : saved_) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    fs::path record() const { return root_ / "data/zvortan/record"; }
-    fs::path settings() const { return root_ / "config/zvortan/settings"; }
-
-private:
-    fs::path root_;
-    std::vector<std::pair<std::string, std::string>> saved_;
-};
 
 // Cars on the right pass the player until the score is reached.
 void newArcadeGameTo(Program& p, int score) {
@@ -292,95 +246,19 @@ TEST_F(Record, aWriterKilledAtAnyMomentLeavesAWholeRecord) {
     }
 }
 
-struct SettingsCase {
-    const char* name;
-    const char* text;
-};
-
-// Any of these is ignored whole: the defaults stand.
-const SettingsCase kBrokenSettings[] = {
-    {"empty", ""},
-    {"oneMissing", "zoom 2\nfullscreen 1\nvolume 4\n"},
-    {"oneTwice", "zoom 2\nfullscreen 1\nvolume 4\nmute 1\nzoom 3\n"},
-    {"anUnknownOne", "zoom 2\nfullscreen 1\nvolume 4\nmute 1\ncolour 3\n"},
-    {"zoomTooBig", "zoom 5\nfullscreen 1\nvolume 4\nmute 1\n"},
-    {"zoomZero", "zoom 0\nfullscreen 1\nvolume 4\nmute 1\n"},
-    {"volumeTooLoud", "zoom 2\nfullscreen 1\nvolume 11\nmute 1\n"},
-    {"volumeNegative", "zoom 2\nfullscreen 1\nvolume -1\nmute 1\n"},
-    {"fullscreenNotAFlag", "zoom 2\nfullscreen yes\nvolume 4\nmute 1\n"},
-    {"cutShort", "zoom 2\nfullscreen 1\nvolume 4\nmute 1"},
-    {"windowsLineEnds", "zoom 2\r\nfullscreen 1\r\nvolume 4\r\nmute 1\r\n"},
-    {"aBlankLine", "zoom 2\n\nfullscreen 1\nvolume 4\nmute 1\n"},
-    {"spaceInTheValue", "zoom 2 \nfullscreen 1\nvolume 4\nmute 1\n"},
-    {"huge", nullptr},
-};
-
-class BrokenSettings : public ::testing::TestWithParam<SettingsCase> {
-protected:
-    XdgFolders folders;
-};
-
-TEST_P(BrokenSettings, countForNothingAtAll) {
-    const std::string text =
-        GetParam().text ? GetParam().text
-                        : "zoom 2\nfullscreen 1\nvolume 4\nmute 1\n" + std::string(4096, '#');
-    EXPECT_FALSE(parseSettings(text).has_value());
-    put(folders.settings(), text);
-    EXPECT_EQ(loadSettings(), Settings{});
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, BrokenSettings, ::testing::ValuesIn(kBrokenSettings),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-class SettingsFile : public ::testing::Test {
-protected:
-    XdgFolders folders;
-};
-
-TEST_F(SettingsFile, missingOrUnreadableGivesTheDefaultsAndASavedOneComesBackWhole) {
-    EXPECT_EQ(loadSettings(), (Settings{1, false, 10, false}));
-    const Settings mine{3, true, 4, true};
-    ASSERT_TRUE(saveSettings(mine));
-    EXPECT_EQ(contents(folders.settings()), "zoom 3\nfullscreen 1\nvolume 4\nmute 1\n");
-    EXPECT_EQ(loadSettings(), mine);
-    // In any order.
-    put(folders.settings(), "mute 0\nvolume 0\nfullscreen 0\nzoom 4\n");
-    EXPECT_EQ(loadSettings(), (Settings{4, false, 0, false}));
-
-    fs::remove(folders.settings());
-    fs::create_directories(folders.settings() / "x");
-    EXPECT_EQ(loadSettings(), Settings{});
-    EXPECT_FALSE(saveSettings(mine));
-}
-
-TEST_F(SettingsFile, aSaveKilledBeforeItsRenameLeavesTheOldSettings) {
-    ASSERT_TRUE(saveSettings({2, false, 7, false}));
-    const int status = inChild([] {
-        KeptFile file = settingsFile();
-        file.beforeRename = [] { raise(SIGKILL); };
-        file.update([](const std::optional<std::string>&) {
-            return formatSettings({4, true, 1, true});
-        });
-    });
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(loadSettings(), (Settings{2, false, 7, false}));
-}
-
 TEST(KeptFolder, followsTheXdgVariablesOrElseTheHome) {
     XdgFolders folders;
     EXPECT_EQ(keptFolder(XdgFolder::Data), folders.record().parent_path());
     EXPECT_EQ(keptFolder(XdgFolder::Config), folders.settings().parent_path());
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    setenv("HOME", "/home/player", 1);
+    const EnvironmentOverride home("HOME", "/home/player");
     // A relative path counts as unset.
-    setenv("XDG_DATA_HOME", "relative/data", 1);
-    unsetenv("XDG_CONFIG_HOME");
+    const EnvironmentOverride data("XDG_DATA_HOME", "relative/data");
+    const EnvironmentOverride config("XDG_CONFIG_HOME", nullptr);
     EXPECT_EQ(keptFolder(XdgFolder::Data), fs::path("/home/player/.local/share/zvortan"));
     EXPECT_EQ(keptFolder(XdgFolder::Config), fs::path("/home/player/.config/zvortan"));
-    unsetenv("HOME");
+    home.set(nullptr);
     EXPECT_EQ(keptFolder(XdgFolder::Config), fs::path());
     EXPECT_FALSE(saveSettings({}));
-    setenv("HOME", home.c_str(), 1);
 }
 
 // Another copy of the game, in a process of its own, that holds a kept

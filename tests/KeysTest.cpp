@@ -8,7 +8,7 @@
 #include "game/Unit3.h"
 #include "game/Unit5.h"
 #include "game/Unit6.h"
-#include "platform/FormView.h"
+#include "platform/view/FormView.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 #include "screens/Unit8.h"
@@ -287,14 +287,14 @@ TEST_F(Keys, theChoosersCardShowsOnlyOnceAKeyIsUsedAndEachShowingStartsOnTheCar)
 TEST_F(Keys, aKeyReachesTheScreenPastItsWidgetsAndDoesOneThing) {
     toMenu(program);
     click(Fmain->Button4);
-    QWidget* memo = Form9->view().widgetFor(Form9->Memo1);
-    QWidget* back = Form9->view().widgetFor(Form9->Button1);
+    QWidget* memo = viewOf(*Form9).widgetFor(Form9->Memo1);
+    QWidget* back = viewOf(*Form9).widgetFor(Form9->Button1);
     QTest::keyClick(memo, Qt::Key_Escape);
     EXPECT_FALSE(Form9->Visible);
     EXPECT_TRUE(Fmain->Visible);
 
     click(Fmain->Button5);
-    QTest::keyClick(Form8->view().widgetFor(Form8->Button1), Qt::Key_Escape);
+    QTest::keyClick(viewOf(*Form8).widgetFor(Form8->Button1), Qt::Key_Escape);
     EXPECT_FALSE(Form8->Visible);
 
     click(Fmain->Button4);
@@ -306,7 +306,7 @@ TEST_F(Keys, aKeyReachesTheScreenPastItsWidgetsAndDoesOneThing) {
 
     // The race's window: a held Enter's repeats come marked as such.
     raceShown(program);
-    QWidget* race = Form2->view().window();
+    QWidget* race = viewOf(*Form2).window();
     QTest::keyClick(race, Qt::Key_Return);
     EXPECT_TRUE(Form2->Timer1.Enabled);
     advance(400);

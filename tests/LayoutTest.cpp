@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Harness.h"
 
-#include "platform/Errors.h"
-#include "platform/Timer.h"
+#include "platform/base/Errors.h"
+#include "platform/elements/Layout.h"
+#include "platform/elements/Timer.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -13,8 +15,8 @@ namespace {
 
 class SampleScreen : public TForm {
 public:
-    SampleScreen(Application& app, const std::string& layout)
-        : TForm(app, "tests/fixtures/layouts/" + layout + ".json") {
+    SampleScreen(Services& services, const std::string& layout)
+        : TForm(services, "tests/fixtures/layouts/" + layout + ".json") {
         bind<SampleScreen>({
             {"PhotoClick", &SampleScreen::PhotoClick},
             {"ClockTimer", &SampleScreen::ClockTimer},
@@ -41,13 +43,18 @@ protected:
     // The message, or empty when the layout loads.
     std::string loadFailure(const std::string& layout) {
         SampleScreen screen(*program.app, layout);
+        std::vector<TForm*> madeBefore;
+        for (const auto& form : program.app->screens().forms()) {
+            madeBefore.push_back(form.get());
+        }
         try {
+            loadLayout(screen, madeBefore);
             screen.create();
         } catch (const LayoutError& e) {
-            screen.releaseView();
+            screen.closePlayers();
             return e.what();
         }
-        screen.releaseView();
+        screen.closePlayers();
         return {};
     }
 };

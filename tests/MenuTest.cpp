@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Harness.h"
 
-#include "platform/FormView.h"
+#include "platform/view/FormView.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -32,7 +32,7 @@ protected:
     }
     std::set<TForm*> shown() const {
         std::set<TForm*> forms;
-        for (const auto& f : program.app->forms()) {
+        for (const auto& f : program.app->screens().forms()) {
             if (f->Visible) {
                 forms.insert(f.get());
             }
@@ -54,20 +54,20 @@ TEST_F(Menu, eachButtonOpensItsScreenAndAModeComesWithItsChooser) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((menu.*c.button).Caption.get());
-        for (const auto& f : program.app->forms()) {
+        for (const auto& f : program.app->screens().forms()) {
             f->Hide();
         }
         menu.Show();
         click(menu.*c.button);
         EXPECT_EQ(shown(), c.screens);
     }
-    EXPECT_FALSE(program.app->Terminated());
+    EXPECT_FALSE(program.app->screens().Terminated());
 }
 
 TEST_F(Menu, exitEndsTheProgramThoughTheMainScreenIsHidden) {
     ASSERT_FALSE(Form4->Visible);
     click(menu.Button3);
-    EXPECT_TRUE(program.app->Terminated());
+    EXPECT_TRUE(program.app->screens().Terminated());
 }
 
 TEST_F(Menu, theButtonsAndTheTitlePictureStandWhereTheMenuPutsThem) {
@@ -80,15 +80,15 @@ TEST_F(Menu, theButtonsAndTheTitlePictureStandWhereTheMenuPutsThem) {
 
     // Tab goes through the buttons in order, whatever their positions.
     menu.Show();
-    QApplication::setActiveWindow(menu.view().window());
+    QApplication::setActiveWindow(viewOf(menu).window());
     const Button* order[] = {&menu.Button1, &menu.Button2, &menu.Button3,
                              &menu.Button4, &menu.Button5, &menu.Button1};
-    menu.view().widgetFor(menu.Button1)->setFocus();
+    viewOf(menu).widgetFor(menu.Button1)->setFocus();
     for (size_t i = 1; i < std::size(order); ++i) {
         QWidget* focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);
         QTest::keyClick(focused, Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), menu.view().widgetFor(*order[i]))
+        EXPECT_EQ(QApplication::focusWidget(), viewOf(menu).widgetFor(*order[i]))
             << "after " << order[i - 1]->Caption.get();
     }
 }
@@ -144,7 +144,7 @@ TEST_F(Menu, aRaceLeftRunningIsStillRunningWhenTheRaceIsEnteredAgain) {
 TEST_F(Menu, realClicksAndKeysOnTheWindowsTakeThePlayerIntoAGame) {
     TForm3& arcade = *Form3;
     program.app->random().setSource([](int n) { return n == 6 ? 0 : n - 1; });
-    auto* arcadeButton = qobject_cast<QPushButton*>(menu.view().widgetFor(menu.Button1));
+    auto* arcadeButton = qobject_cast<QPushButton*>(viewOf(menu).widgetFor(menu.Button1));
     ASSERT_NE(arcadeButton, nullptr);
     EXPECT_EQ(arcadeButton->text().toStdString(), "Аркада");
     QTest::mouseClick(arcadeButton, Qt::LeftButton);
@@ -153,12 +153,12 @@ TEST_F(Menu, realClicksAndKeysOnTheWindowsTakeThePlayerIntoAGame) {
     EXPECT_FALSE(menu.Visible);
 
     const QPoint motorcycle(Form6->Shap2.Left + 10, Form6->Shap2.Top + 30);
-    QTest::mouseClick(Form6->view().window(), Qt::LeftButton, {}, motorcycle);
+    QTest::mouseClick(viewOf(*Form6).window(), Qt::LeftButton, {}, motorcycle);
     EXPECT_FALSE(Form6->Visible);
     EXPECT_EQ(arcade.Shape3.Width, 21);
     EXPECT_EQ(arcade.Shape3.Top, 287);
 
-    QWidget* window = arcade.view().window();
+    QWidget* window = viewOf(arcade).window();
     QTest::mouseClick(window, Qt::LeftButton, {},
                       QPoint(arcade.SpeedButton2.Left + 10, arcade.SpeedButton2.Top + 10));
     EXPECT_EQ(arcade.Label3.Caption, "GO!!!");
@@ -172,7 +172,7 @@ TEST_F(Menu, realClicksAndKeysOnTheWindowsTakeThePlayerIntoAGame) {
     EXPECT_TRUE(menu.Visible);
     EXPECT_FALSE(arcade.Visible);
 
-    auto* exitButton = menu.view().widgetFor(menu.Button3);
+    auto* exitButton = viewOf(menu).widgetFor(menu.Button3);
     QTest::mouseClick(exitButton, Qt::LeftButton);
-    EXPECT_TRUE(program.app->Terminated());
+    EXPECT_TRUE(program.app->screens().Terminated());
 }

@@ -4,8 +4,8 @@
 #include "platform/audio/MidiFile.h"
 
 #include "SoundFiles.h"
-#include "platform/Errors.h"
-#include "platform/Limits.h"
+#include "platform/base/Errors.h"
+#include "platform/base/Limits.h"
 
 #include <gtest/gtest.h>
 

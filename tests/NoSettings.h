@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/KeptFile.h"
-#include "platform/Settings.h"
+#include "platform/store/KeptFile.h"
+#include "platform/store/Settings.h"
 
 #include <filesystem>
 #include <system_error>

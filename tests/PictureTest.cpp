@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Harness.h"
 
-#include "platform/Bitmap.h"
-#include "platform/Errors.h"
-#include "platform/FormView.h"
+#include "platform/base/Errors.h"
+#include "platform/media/Bitmap.h"
+#include "platform/view/FormView.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -22,7 +22,8 @@ namespace {
 
 class PictureScreen : public TForm {
 public:
-    explicit PictureScreen(Application& app) : TForm(app, "tests/fixtures/layouts/Pictures.json") {}
+    explicit PictureScreen(Services& services)
+        : TForm(services, "tests/fixtures/layouts/Pictures.json") {}
 
     Image Auto{*this, "Auto"};
     Image Fixed{*this, "Fixed"};
@@ -75,10 +76,10 @@ class PictureRules : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(program.started());
-        program.app->CreateForm(Pictures);
+        program.app->screens().CreateForm(Pictures);
     }
 
-    QImage shot() { return screen().view().window()->grab().toImage(); }
+    QImage shot() { return viewOf(screen()).window()->grab().toImage(); }
     static Color at(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
     PictureScreen& screen() { return *Pictures; }
 

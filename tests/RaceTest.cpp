@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Harness.h"
 
-#include "platform/FormView.h"
+#include "platform/view/FormView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -302,7 +302,7 @@ TEST_F(Race, exitEndsTheProgramThoughTheIntroIsHidden) {
     Form4->Hide();
     race.Show();
     click(race.SpeedButton3);
-    EXPECT_TRUE(program.app->Terminated());
+    EXPECT_TRUE(program.app->screens().Terminated());
 }
 
 TEST_F(Race, newGameKeepsTheRunningClocksPhase) {
@@ -320,7 +320,7 @@ TEST_F(Race, newGameKeepsTheRunningClocksPhase) {
 TEST_F(Race, realMouseAndKeyEventsOnTheWindowDriveTheRace) {
     race.Show();
     trafficOnTheRight();
-    QWidget* window = race.view().window();
+    QWidget* window = viewOf(race).window();
     const QPoint newGameButton(race.SpeedButton2.Left + 10, race.SpeedButton2.Top + 10);
     QTest::mouseClick(window, Qt::LeftButton, {}, newGameButton);
     EXPECT_EQ(race.Label3.Caption, "GO!!!");

@@ -11,7 +11,7 @@
 
 #include "game/Unit2.h"
 #include "game/Unit3.h"
-#include "platform/FormView.h"
+#include "platform/view/FormView.h"
 
 #include <QApplication>
 #include <QTest>
@@ -73,7 +73,7 @@ public:
     // replay already printed.
     bool play(long events) {
         for (long n = 0; n < events; ++n) {
-            if (!program_ || program_->app->Terminated()) {
+            if (!program_ || program_->app->screens().Terminated()) {
                 startProgram();
             }
             step();
@@ -113,7 +113,7 @@ private:
 
     std::vector<TForm*> shownScreens() const {
         std::vector<TForm*> shown;
-        for (const auto& form : program_->app->forms()) {
+        for (const auto& form : program_->app->screens().forms()) {
             if (form->Visible) {
                 shown.push_back(form.get());
             }
@@ -122,7 +122,7 @@ private:
     }
 
     std::string nameOf(const TForm& form) const {
-        const auto& forms = program_->app->forms();
+        const auto& forms = program_->app->screens().forms();
         for (std::size_t i = 0; i < forms.size(); ++i) {
             if (forms[i].get() == &form) {
                 return kScreenNames[i];
@@ -144,7 +144,7 @@ private:
 
     void step() {
         const std::vector<TForm*> shown = shownScreens();
-        TForm& race = *program_->app->forms()[2];
+        TForm& race = *program_->app->screens().forms()[2];
         const Mix mix = racer_ && race.Visible ? kRacing : kPlayer;
         const int kind = below(100);
         if (shown.empty() || kind >= mix.clicks + mix.keys + mix.closes) {
@@ -155,7 +155,7 @@ private:
             return;
         }
         TForm& form = *shown[below(int(shown.size()))];
-        QWidget* window = form.view().window();
+        QWidget* window = viewOf(form).window();
         if (kind < mix.clicks) {
             const QPoint at = clickPoint(form);
             std::ostringstream line;
@@ -176,7 +176,7 @@ private:
 
     // Mostly inside a visible element, else anywhere in the client area.
     QPoint clickPoint(TForm& form) {
-        const QRect client(QPoint(0, 0), form.view().window()->size());
+        const QRect client(QPoint(0, 0), viewOf(form).window()->size());
         std::vector<QRect> targets;
         for (Component* c : form.components()) {
             auto* control = dynamic_cast<Control*>(c);
@@ -213,7 +213,7 @@ private:
     }
 
     void noteVisits() {
-        const auto& forms = program_->app->forms();
+        const auto& forms = program_->app->screens().forms();
         for (std::size_t i = 0; i < forms.size(); ++i) {
             const bool visible = forms[i]->Visible;
             if (visible && !wasVisible_[i]) {
@@ -228,7 +228,7 @@ private:
         if (app.dispatcher().reentries() != 0) {
             broken("a handler ran inside another");
         }
-        if (app.Terminated()) {
+        if (app.screens().Terminated()) {
             return failures_.empty() ? true : report();
         }
         noteVisits();
@@ -237,8 +237,8 @@ private:
             broken("the program runs with no screen visible");
         }
         std::set<const QWidget*> windows;
-        for (const auto& form : app.forms()) {
-            const QWidget* window = form->view().window();
+        for (const auto& form : app.screens().forms()) {
+            const QWidget* window = viewOf(*form).window();
             windows.insert(window);
             if (window->isVisible() != bool(form->Visible)) {
                 broken(nameOf(*form) + " is " + (form->Visible ? "visible" : "hidden") +
@@ -255,8 +255,8 @@ private:
     }
 
     void checkCaptions() {
-        TForm2& race = *static_cast<TForm2*>(program_->app->forms()[2].get());
-        TForm3& arcade = *static_cast<TForm3*>(program_->app->forms()[3].get());
+        TForm2& race = *static_cast<TForm2*>(program_->app->screens().forms()[2].get());
+        TForm3& arcade = *static_cast<TForm3*>(program_->app->screens().forms()[3].get());
         // Before the first "New Game" the race's labels hold the layout's
         // text; that starts the clock, and nothing stops it.
         if (race.Timer3.Enabled) {

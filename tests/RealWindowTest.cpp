@@ -8,8 +8,8 @@
 #include "game/Unit3.h"
 #include "game/Unit5.h"
 #include "game/Unit6.h"
-#include "platform/FormView.h"
-#include "platform/Gamepads.h"
+#include "platform/input/Gamepads.h"
+#include "platform/view/FormView.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 #include "screens/Unit7.h"
@@ -25,17 +25,17 @@ using namespace platform;
 namespace {
 
 QWindow* windowOf(TForm& form) {
-    return form.view().window()->windowHandle();
+    return viewOf(form).window()->windowHandle();
 }
 
 bool exposed(TForm& form) {
-    QWidget* window = form.view().window();
+    QWidget* window = viewOf(form).window();
     return window->isVisible() && QTest::qWaitForWindowExposed(window, 5000);
 }
 
 // What the X server shows at a point of the screen's client area.
 QColor onScreen(TForm& form, int x, int y) {
-    QWidget* window = form.view().window();
+    QWidget* window = viewOf(form).window();
     const QPoint global = window->mapToGlobal(QPoint(x, y));
     return window->screen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixelColor(0, 0);
 }
@@ -80,7 +80,7 @@ TEST_F(RealWindow, aRaceIsPlayedToTheVictoryScreenWithRealClicksAndKeys) {
     QCoreApplication::processEvents();
     EXPECT_EQ(onScreen(race, 93, 100), QColor(Qt::black)) << "the left road line";
     // The form shows through the car picture's white corner, not its body.
-    const QColor face = race.view().window()->palette().color(QPalette::Button);
+    const QColor face = viewOf(race).window()->palette().color(QPalette::Button);
     EXPECT_EQ(onScreen(race, 142, 280), face);
     EXPECT_NE(onScreen(race, 142 + 16, 280 + 32), face);
 
@@ -89,7 +89,7 @@ TEST_F(RealWindow, aRaceIsPlayedToTheVictoryScreenWithRealClicksAndKeys) {
     }
     EXPECT_EQ(race.Label2.Caption, "0");
     ASSERT_TRUE(exposed(*Form7));
-    EXPECT_FALSE(race.view().window()->isVisible());
+    EXPECT_FALSE(viewOf(race).window()->isVisible());
     QCoreApplication::processEvents();
     EXPECT_EQ(onScreen(*Form7, 5, 5), QColor(0, 255, 0)) << "the victory screen's lime";
 }
@@ -98,7 +98,7 @@ TEST_F(RealWindow, thePlayerGoesFromTheIntroThroughTheMenuIntoBothModesWithEachV
     ASSERT_TRUE(exposed(*Form4));
     QTest::mouseClick(windowOf(*Form4), Qt::LeftButton, {}, QPoint(20, 300));
     ASSERT_TRUE(exposed(*Fmain));
-    EXPECT_FALSE(Form4->view().window()->isVisible());
+    EXPECT_FALSE(viewOf(*Form4).window()->isVisible());
     QCoreApplication::processEvents();
     EXPECT_NE(onScreen(*Fmain, 120 + 128, 8 + 128), QColor(Qt::black)) << "the title picture";
 
@@ -127,15 +127,15 @@ TEST_F(RealWindow, thePlayerGoesFromTheIntroThroughTheMenuIntoBothModesWithEachV
     program.app->random().setSource([](int n) { return n == 6 ? 0 : n - 1; });
     for (const Trip& t : trips) {
         SCOPED_TRACE(t.what);
-        QTest::mouseClick(Fmain->view().widgetFor(Fmain->*t.modeButton), Qt::LeftButton);
+        QTest::mouseClick(viewOf(*Fmain).widgetFor(Fmain->*t.modeButton), Qt::LeftButton);
         ASSERT_TRUE(exposed(*t.mode));
         ASSERT_TRUE(exposed(*t.chooser));
-        EXPECT_FALSE(Fmain->view().window()->isVisible());
+        EXPECT_FALSE(viewOf(*Fmain).window()->isVisible());
 
         const QPoint vehicle(t.vehicle->Left + t.vehicle->Width / 2,
                              t.vehicle->Top + t.vehicle->Height / 2);
         QTest::mouseClick(windowOf(*t.chooser), Qt::LeftButton, {}, vehicle);
-        EXPECT_FALSE(t.chooser->view().window()->isVisible());
+        EXPECT_FALSE(viewOf(*t.chooser).window()->isVisible());
 
         QTest::mouseClick(windowOf(*t.mode), Qt::LeftButton, {}, QPoint(290, 18)); // New Game
         for (int i = 0; i < 10; ++i) {
@@ -149,25 +149,25 @@ TEST_F(RealWindow, thePlayerGoesFromTheIntroThroughTheMenuIntoBothModesWithEachV
         EXPECT_EQ(message.Caption, t.message);
         ASSERT_TRUE(explosion.Visible);
         QCoreApplication::processEvents();
-        const QColor face = t.mode->view().window()->palette().color(QPalette::Button);
+        const QColor face = viewOf(*t.mode).window()->palette().color(QPalette::Button);
         EXPECT_NE(onScreen(*t.mode, explosion.Left + 48, explosion.Top + 48), face)
             << "the fireball";
 
         QTest::mouseClick(windowOf(*t.mode), Qt::LeftButton, {},
                           QPoint(t.mainMenu->Left + 18, t.mainMenu->Top + 10));
         ASSERT_TRUE(exposed(*Fmain));
-        EXPECT_FALSE(t.mode->view().window()->isVisible());
+        EXPECT_FALSE(viewOf(*t.mode).window()->isVisible());
     }
 
-    QTest::mouseClick(Fmain->view().widgetFor(Fmain->Button3), Qt::LeftButton);
-    EXPECT_TRUE(program.app->Terminated());
+    QTest::mouseClick(viewOf(*Fmain).widgetFor(Fmain->Button3), Qt::LeftButton);
+    EXPECT_TRUE(program.app->screens().Terminated());
 }
 
 // The event loop itself ends, though other windows are showing.
 TEST_F(RealWindow, theArcadesExitEndsTheEventLoopWithItsChooserShowing) {
     const int status = program.loop([] {
         QTest::mouseClick(windowOf(*Form4), Qt::LeftButton, {}, QPoint(20, 300));
-        QTest::mouseClick(Fmain->view().widgetFor(Fmain->Button1), Qt::LeftButton);
+        QTest::mouseClick(viewOf(*Fmain).widgetFor(Fmain->Button1), Qt::LeftButton);
         ASSERT_TRUE(exposed(*Form3));
         ASSERT_TRUE(exposed(*Form6));
         const SpeedButton& exit = Form3->SpeedButton1;
@@ -175,14 +175,15 @@ TEST_F(RealWindow, theArcadesExitEndsTheEventLoopWithItsChooserShowing) {
                           QPoint(exit.Left + 10, exit.Top + 10));
     });
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(program.app->Terminated());
+    EXPECT_TRUE(program.app->screens().Terminated());
 }
 
 // With two screens shown, a pad's press goes to the one the window system
 // made active, even when another was shown after it.
 TEST_F(RealWindow, aPadPressGoesToTheActiveWindow) {
     Gamepads pads(
-        *program.app, [](Gamepads::Job job) { job(); }, [](Gamepads::Job job) { job(); });
+        program.app->clock(), program.app->screens().keyboard(), [](Gamepads::Job job) { job(); },
+        [](Gamepads::Job job) { job(); });
     pads.start();
     ASSERT_TRUE(pads.ready());
     VirtualPad pad;
@@ -197,8 +198,8 @@ TEST_F(RealWindow, aPadPressGoesToTheActiveWindow) {
     Form9->Show();
     ASSERT_TRUE(exposed(race));
     ASSERT_TRUE(exposed(*Form9));
-    race.view().window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(race.view().window(), 5000));
+    viewOf(race).window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewOf(race).window(), 5000));
 
     // B is Escape: the race's Main menu, not help's Назад.
     pad.button(SDL_CONTROLLER_BUTTON_B, true);

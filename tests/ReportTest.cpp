@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Harness.h"
 
-#include "platform/Errors.h"
-#include "platform/FormView.h"
-#include "platform/Timer.h"
+#include "platform/base/Errors.h"
+#include "platform/elements/Timer.h"
+#include "platform/view/FormView.h"
 
 #include <QTest>
 #include <QWindow>
@@ -21,7 +21,8 @@ namespace {
 // A bell that fails to load its picture when clicked, a siren that fails on every tick.
 class AlarmScreen : public TForm {
 public:
-    explicit AlarmScreen(Application& app) : TForm(app, "tests/fixtures/layouts/Alarm.json") {
+    explicit AlarmScreen(Services& services)
+        : TForm(services, "tests/fixtures/layouts/Alarm.json") {
         bind<AlarmScreen>({
             {"BellClick", &AlarmScreen::BellClick},
             {"SirenTimer", &AlarmScreen::SirenTimer},
@@ -44,11 +45,11 @@ class Reports : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        program.app->CreateForm(Alarm);
+        program.app->screens().CreateForm(Alarm);
         Alarm->Show();
     }
     void clickBell() {
-        QTest::mouseClick(Alarm->view().window()->windowHandle(), Qt::LeftButton, {},
+        QTest::mouseClick(viewOf(*Alarm).window()->windowHandle(), Qt::LeftButton, {},
                           QPoint(15, 15));
     }
     std::vector<std::string> texts() const {
@@ -150,7 +151,7 @@ TEST_F(Reports, anyFailureInAHandlerIsReportedAndTheGameGoesOn) {
         program.app->dispatcher().dispatch(fail);
         ASSERT_EQ(texts(), std::vector<std::string>{text});
         EXPECT_EQ(program.reporter.errors[0].title, "Zvortan");
-        EXPECT_FALSE(program.app->Terminated());
+        EXPECT_FALSE(program.app->screens().Terminated());
         EXPECT_EQ(program.visibleScreens(), screens);
     }
     // And the next click is handled as ever.

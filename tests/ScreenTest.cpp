@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Harness.h"
 
-#include "platform/FontFaces.h"
-#include "platform/FormView.h"
+#include "platform/media/FontFaces.h"
+#include "platform/view/FormView.h"
 #include "screens/Unit4.h"
 
 #include <QApplication>
@@ -22,7 +22,8 @@ namespace {
 
 class BoardScreen : public TForm {
 public:
-    explicit BoardScreen(Application& app) : TForm(app, "tests/fixtures/layouts/Board.json") {
+    explicit BoardScreen(Services& services)
+        : TForm(services, "tests/fixtures/layouts/Board.json") {
         bind<BoardScreen>({
             {"FormClick", &BoardScreen::FormClick},
             {"UnderClick", &BoardScreen::UnderClick},
@@ -58,7 +59,7 @@ public:
 
 class PadScreen : public TForm {
 public:
-    explicit PadScreen(Application& app) : TForm(app, "tests/fixtures/layouts/Pad.json") {
+    explicit PadScreen(Services& services) : TForm(services, "tests/fixtures/layouts/Pad.json") {
         bind<PadScreen>({
             {"PadShow", &PadScreen::PadShow},
             {"PadKeyDown", &PadScreen::PadKeyDown},
@@ -81,7 +82,7 @@ BoardScreen* Board = nullptr;
 PadScreen* Pad = nullptr;
 
 QWidget* windowOf(TForm& form) {
-    return form.view().window();
+    return viewOf(form).window();
 }
 
 // Through the window system, so the toolkit picks the child widget under
@@ -99,8 +100,8 @@ class Screens : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        program.app->CreateForm(Board);
-        program.app->CreateForm(Pad);
+        program.app->screens().CreateForm(Board);
+        program.app->screens().CreateForm(Pad);
     }
     static QWidget* active() {
         QCoreApplication::processEvents();
@@ -115,7 +116,7 @@ TEST_F(Screens, clickGoesToTheTopmostVisibleElementUnderThePointer) {
         std::vector<std::string> clicks;
     };
     Board->Show();
-    QWidget* push = Board->view().widgetFor(Board->Push);
+    QWidget* push = viewOf(*Board).widgetFor(Board->Push);
     ASSERT_NE(qobject_cast<QPushButton*>(push), nullptr);
     ASSERT_EQ(windowOf(*Board)->childAt(190, 22), push);
     const QPoint label(Board->Caption.Left + 2, Board->Caption.Top + 2);
@@ -180,18 +181,18 @@ TEST_F(Screens, closingTheWindowOfAScreenHidesIt) {
     windowOf(*Board)->close();
     EXPECT_FALSE(Board->Visible);
     EXPECT_FALSE(windowOf(*Board)->isVisible());
-    EXPECT_FALSE(program.app->Terminated());
+    EXPECT_FALSE(program.app->screens().Terminated());
 }
 
 class MainScreenClose : public Screens, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(MainScreenClose, closingTheWindowOfTheMainScreenEndsTheProgramEvenWhenHidden) {
-    ASSERT_EQ(program.app->MainForm(), Form4);
+    ASSERT_EQ(program.app->screens().MainForm(), Form4);
     if (GetParam()) {
         Form4->Hide();
     }
     windowOf(*Form4)->close();
-    EXPECT_TRUE(program.app->Terminated());
+    EXPECT_TRUE(program.app->screens().Terminated());
 }
 
 INSTANTIATE_TEST_SUITE_P(Intro, MainScreenClose, ::testing::Bool(), [](const auto& info) {
@@ -243,10 +244,10 @@ TEST_F(Screens, aScreenFirstShownAfterChangesShowsThem) {
     Board->Push.Caption = "Again";
     Board->HiddenPush.Visible = true;
     Board->Show();
-    auto* push = qobject_cast<QPushButton*>(Board->view().widgetFor(Board->Push));
+    auto* push = qobject_cast<QPushButton*>(viewOf(*Board).widgetFor(Board->Push));
     ASSERT_NE(push, nullptr);
     EXPECT_EQ(push->text(), "Again");
-    EXPECT_TRUE(Board->view().widgetFor(Board->HiddenPush)->isVisible());
+    EXPECT_TRUE(viewOf(*Board).widgetFor(Board->HiddenPush)->isVisible());
 }
 
 } // namespace

@@ -79,7 +79,7 @@ public:
 // up, though it goes on calling back.
 enum class Failure { OpenFails, Stalls, Lost };
 
-class SdlDeviceTest : public ::testing::Test {
+class SdlDevice : public ::testing::Test {
 protected:
     void SetUp() override {
         fake = &sdl_;
@@ -173,7 +173,7 @@ protected:
 // A card that asks for nothing for a second of real time has stalled: its
 // gate shuts, the clock takes over in silence from its last buffer, and the
 // card is let go on the sound system's thread.
-TEST_F(SdlDeviceTest, aCardSilentForASecondIsTakenForStalled) {
+TEST_F(SdlDevice, aCardSilentForASecondIsTakenForStalled) {
     startOnCard();
     EXPECT_EQ(renderer_.rendered, kCardFrames);
 
@@ -195,7 +195,7 @@ TEST_F(SdlDeviceTest, aCardSilentForASecondIsTakenForStalled) {
 }
 
 // A busy card keeps the mixer however slow the program's clock.
-TEST_F(SdlDeviceTest, aCardThatKeepsAskingIsNeverTakenForStalled) {
+TEST_F(SdlDevice, aCardThatKeepsAskingIsNeverTakenForStalled) {
     startOnCard();
     for (int i = 0; i < 10; ++i) {
         realNow_ += 900ms;
@@ -210,7 +210,7 @@ TEST_F(SdlDeviceTest, aCardThatKeepsAskingIsNeverTakenForStalled) {
 // to first call back, is taken up once it does: the tune waited the grace at
 // its start, then went on in silence at the clock's pace, and the card goes
 // on from there.
-TEST_F(SdlDeviceTest, aCardThatOpensLateIsTakenUpWhereTheTuneStands) {
+TEST_F(SdlDevice, aCardThatOpensLateIsTakenUpWhereTheTuneStands) {
     device_->start(renderer_);
     ASSERT_EQ(posted_.size(), 1u);
     pass(999ms);
@@ -242,7 +242,7 @@ TEST_F(SdlDeviceTest, aCardThatOpensLateIsTakenUpWhereTheTuneStands) {
 // A card given up while it renders shuts its gate only once that render
 // ends; it is still let go at the next look rather than left open behind a
 // shut gate, where it would play silence to the end.
-TEST_F(SdlDeviceTest, aCardGivenUpDuringARenderIsLetGoAtTheNextLook) {
+TEST_F(SdlDevice, aCardGivenUpDuringARenderIsLetGoAtTheNextLook) {
     startOnCard();
     sdl_.status = SDL_AUDIO_STOPPED;
     renderer_.during = [this] {
@@ -258,7 +258,7 @@ TEST_F(SdlDeviceTest, aCardGivenUpDuringARenderIsLetGoAtTheNextLook) {
     EXPECT_EQ(sdl_.closes, 1);
 }
 
-class Retry : public SdlDeviceTest, public ::testing::WithParamInterface<Failure> {};
+class Retry : public SdlDevice, public ::testing::WithParamInterface<Failure> {};
 
 // While something plays in silence after a failure, a card is asked for
 // again once a second, one at a time, until one opens; it then takes over

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/Settings.h"
+#include "platform/store/Settings.h"
+
+#include "KeptFiles.h"
+#include "platform/store/KeptFile.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
+namespace fs = std::filesystem;
 using namespace platform;
 
 namespace {
@@ -95,6 +101,80 @@ TEST_F(SettingsInFolder, aChangeKeepsWhatItDoesNotTouchAndReplacesABrokenFile) {
     write("zoom 2\nbroken");
     ASSERT_TRUE(changeSettings([](Settings& s) { s.fullscreen = true; }));
     EXPECT_EQ(loadSettings(), (Settings{1, true, Settings::kMaxVolume, false}));
+}
+
+struct SettingsCase {
+    const char* name;
+    const char* text;
+};
+
+// Any of these is ignored whole: the defaults stand.
+const SettingsCase kBrokenSettings[] = {
+    {"empty", ""},
+    {"oneMissing", "zoom 2\nfullscreen 1\nvolume 4\n"},
+    {"oneTwice", "zoom 2\nfullscreen 1\nvolume 4\nmute 1\nzoom 3\n"},
+    {"anUnknownOne", "zoom 2\nfullscreen 1\nvolume 4\nmute 1\ncolour 3\n"},
+    {"zoomTooBig", "zoom 5\nfullscreen 1\nvolume 4\nmute 1\n"},
+    {"zoomZero", "zoom 0\nfullscreen 1\nvolume 4\nmute 1\n"},
+    {"volumeTooLoud", "zoom 2\nfullscreen 1\nvolume 11\nmute 1\n"},
+    {"volumeNegative", "zoom 2\nfullscreen 1\nvolume -1\nmute 1\n"},
+    {"fullscreenNotAFlag", "zoom 2\nfullscreen yes\nvolume 4\nmute 1\n"},
+    {"cutShort", "zoom 2\nfullscreen 1\nvolume 4\nmute 1"},
+    {"windowsLineEnds", "zoom 2\r\nfullscreen 1\r\nvolume 4\r\nmute 1\r\n"},
+    {"aBlankLine", "zoom 2\n\nfullscreen 1\nvolume 4\nmute 1\n"},
+    {"spaceInTheValue", "zoom 2 \nfullscreen 1\nvolume 4\nmute 1\n"},
+    {"huge", nullptr},
+};
+
+class BrokenSettings : public ::testing::TestWithParam<SettingsCase> {
+protected:
+    XdgFolders folders;
+};
+
+TEST_P(BrokenSettings, countForNothingAtAll) {
+    const std::string text =
+        GetParam().text ? GetParam().text
+                        : "zoom 2\nfullscreen 1\nvolume 4\nmute 1\n" + std::string(4096, '#');
+    EXPECT_FALSE(parseSettings(text).has_value());
+    put(folders.settings(), text);
+    EXPECT_EQ(loadSettings(), Settings{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenSettings, ::testing::ValuesIn(kBrokenSettings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SettingsFile : public ::testing::Test {
+protected:
+    XdgFolders folders;
+};
+
+TEST_F(SettingsFile, missingOrUnreadableGivesTheDefaultsAndASavedOneComesBackWhole) {
+    EXPECT_EQ(loadSettings(), (Settings{1, false, 10, false}));
+    const Settings mine{3, true, 4, true};
+    ASSERT_TRUE(saveSettings(mine));
+    EXPECT_EQ(contents(folders.settings()), "zoom 3\nfullscreen 1\nvolume 4\nmute 1\n");
+    EXPECT_EQ(loadSettings(), mine);
+    // In any order.
+    put(folders.settings(), "mute 0\nvolume 0\nfullscreen 0\nzoom 4\n");
+    EXPECT_EQ(loadSettings(), (Settings{4, false, 0, false}));
+
+    fs::remove(folders.settings());
+    fs::create_directories(folders.settings() / "x");
+    EXPECT_EQ(loadSettings(), Settings{});
+    EXPECT_FALSE(saveSettings(mine));
+}
+
+TEST_F(SettingsFile, aSaveKilledBeforeItsRenameLeavesTheOldSettings) {
+    ASSERT_TRUE(saveSettings({2, false, 7, false}));
+    const int status = inChild([] {
+        KeptFile file = settingsFile();
+        file.beforeRename = [] { raise(SIGKILL); };
+        file.update([](const std::optional<std::string>&) {
+            return formatSettings({4, true, 1, true});
+        });
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(loadSettings(), (Settings{2, false, 7, false}));
 }
 
 } // namespace

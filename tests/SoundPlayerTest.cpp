@@ -2,7 +2,7 @@
 #include "Harness.h"
 
 #include "game/Unit2.h"
-#include "platform/MediaPlayer.h"
+#include "platform/elements/MediaPlayer.h"
 #include "screens/Unit4.h"
 
 #include <string>

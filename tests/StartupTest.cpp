@@ -2,7 +2,7 @@
 #include "Harness.h"
 
 #include "app/Program.h"
-#include "platform/FormView.h"
+#include "platform/view/FormView.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -61,7 +61,7 @@ using Startup = ProgramTest;
 TEST_F(Startup, createsTheNineScreensInOrderWithTheIntroAsMainScreenAndOnlyItShown) {
     const std::vector<TForm*> globals = {Form4, Fmain, Form2, Form3, Form5,
                                          Form6, Form7, Form8, Form9};
-    const auto& forms = program.app->forms();
+    const auto& forms = program.app->screens().forms();
     ASSERT_EQ(forms.size(), kScreensInOrder.size());
     for (std::size_t i = 0; i < forms.size(); ++i) {
         SCOPED_TRACE(kScreensInOrder[i].caption);
@@ -70,7 +70,7 @@ TEST_F(Startup, createsTheNineScreensInOrderWithTheIntroAsMainScreenAndOnlyItSho
         EXPECT_EQ(forms[i]->Width, kScreensInOrder[i].width);
         EXPECT_EQ(forms[i]->Height, kScreensInOrder[i].height);
     }
-    EXPECT_EQ(program.app->MainForm(), Form4);
+    EXPECT_EQ(program.app->screens().MainForm(), Form4);
     EXPECT_EQ(program.visibleScreens(), std::vector<std::string>{"Z-VORTAN 99"});
 }
 
@@ -89,7 +89,7 @@ TEST_F(Startup, theTitleIsTheProgramNameCapitalised) {
 }
 
 TEST_F(Startup, theIntrosRedCarIconIsTheProgramsIcon) {
-    const QIcon icon = Form4->view().window()->windowIcon();
+    const QIcon icon = viewOf(*Form4).window()->windowIcon();
     ASSERT_FALSE(icon.isNull());
     const QImage picture = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(picture.size(), QSize(32, 32));
@@ -315,7 +315,7 @@ TEST(StartupFailure, anyFailureWhileCreatingTheScreensIsAnApplicationError) {
         ASSERT_EQ(reporter.fatals.size(), 1u);
         EXPECT_EQ(reporter.fatals[0].title, "Application Error");
         EXPECT_EQ(reporter.fatals[0].text, text);
-        for (const auto& form : application.forms()) {
+        for (const auto& form : application.screens().forms()) {
             EXPECT_FALSE(form->Visible);
         }
     }

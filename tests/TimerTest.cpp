@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Harness.h"
 
-#include "platform/Errors.h"
-#include "platform/Timer.h"
+#include "platform/base/Errors.h"
+#include "platform/elements/Timer.h"
 
 #include <functional>
 
@@ -12,7 +12,8 @@ namespace {
 
 class TickerScreen : public TForm {
 public:
-    explicit TickerScreen(Application& app) : TForm(app, "tests/fixtures/layouts/Ticker.json") {
+    explicit TickerScreen(Services& services)
+        : TForm(services, "tests/fixtures/layouts/Ticker.json") {
         bind<TickerScreen>({
             {"TickTimer", &TickerScreen::TickTimer},
             {"FastTimer", &TickerScreen::FastTimer},
@@ -41,7 +42,7 @@ class TimerRules : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        program.app->CreateForm(Ticker);
+        program.app->screens().CreateForm(Ticker);
     }
     Timer& tick() { return Ticker->Tick; }
     int ticks() const { return Ticker->ticks; }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Harness.h"
 
-#include "platform/FormView.h"
+#include "platform/view/FormView.h"
 
 #include <QApplication>
 #include <QTest>
@@ -89,8 +89,8 @@ TEST_F(Victory, theButtonHasTheFocusSoEnterOrSpaceGoesBackToTheMenu) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
         SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "Space");
         win();
-        QApplication::setActiveWindow(victory.view().window());
-        QWidget* button = victory.view().widgetFor(victory.Button1);
+        QApplication::setActiveWindow(viewOf(victory).window());
+        QWidget* button = viewOf(victory).widgetFor(victory.Button1);
         ASSERT_EQ(QApplication::focusWidget(), button);
         QTest::keyClick(button, Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), button) << "nothing else takes the focus";

@@ -9,9 +9,9 @@
 #include "game/Unit3.h"
 #include "game/Unit5.h"
 #include "game/Unit6.h"
-#include "platform/FormView.h"
-#include "platform/FormWindow.h"
-#include "platform/Settings.h"
+#include "platform/store/Settings.h"
+#include "platform/view/FormView.h"
+#include "platform/view/FormWindow.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 #include "screens/Unit9.h"
@@ -34,7 +34,7 @@ using namespace platform;
 namespace {
 
 FormWindow& windowOf(TForm& form) {
-    return static_cast<FormWindow&>(*form.view().window());
+    return static_cast<FormWindow&>(*viewOf(form).window());
 }
 
 QSize clientOf(const TForm& form) {
@@ -107,8 +107,8 @@ TEST_F(View, theZoomKeysStepEveryScreenByWholeFactorsFromOneToFour) {
         for (const auto& [key, mods] : row.keys) {
             press(*Form4, key, mods);
         }
-        EXPECT_EQ(program->app->zoom(), row.zoom);
-        for (const auto& form : program->app->forms()) {
+        EXPECT_EQ(program->app->view().zoom(), row.zoom);
+        for (const auto& form : program->app->screens().forms()) {
             SCOPED_TRACE(form->Caption.get());
             EXPECT_EQ(windowOf(*form).size(), clientOf(*form) * row.zoom);
             EXPECT_EQ(windowOf(*form).scale(), row.zoom);
@@ -119,22 +119,22 @@ TEST_F(View, theZoomKeysStepEveryScreenByWholeFactorsFromOneToFour) {
 TEST_F(View, theZoomKeysWorkWhereverTheFocusIsAndReachNoScreen) {
     Form4->Hide();
     Fmain->Show();
-    QWidget* button = Fmain->view().widgetFor(Fmain->Button2);
+    QWidget* button = viewOf(*Fmain).widgetFor(Fmain->Button2);
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Equal, kCtrl);
-    EXPECT_EQ(program->app->zoom(), 2);
+    EXPECT_EQ(program->app->view().zoom(), 2);
     EXPECT_TRUE(Fmain->Visible) << "the focused button was not pressed";
     program->click(Fmain->Button4);
-    QWidget* text = Form9->view().widgetFor(Form9->Memo1);
+    QWidget* text = viewOf(*Form9).widgetFor(Form9->Memo1);
     text->setFocus();
     QTest::keyClick(text, Qt::Key_Equal, kCtrl);
-    EXPECT_EQ(program->app->zoom(), 3);
+    EXPECT_EQ(program->app->view().zoom(), 3);
     // The race steers with the arrows and counts nothing else.
     Form9->Hide();
     Form2->Show();
     const int left = Form2->Shape3.Left;
     press(*Form2, Qt::Key_0, kCtrl);
-    EXPECT_EQ(program->app->zoom(), 1);
+    EXPECT_EQ(program->app->view().zoom(), 1);
     EXPECT_EQ(Form2->Shape3.Left, left);
 }
 
@@ -143,12 +143,12 @@ TEST_F(View, aZoomedScreenIsTheZoomOneScreenWithEveryPixelAsABlock) {
     Fmain->Show();
     // The buttons too, the focused one with its frame.
     QApplication::setActiveWindow(&windowOf(*Fmain));
-    Fmain->view().widgetFor(Fmain->Button1)->setFocus();
-    QTest::keyClick(Fmain->view().widgetFor(Fmain->Button1), Qt::Key_Tab);
+    viewOf(*Fmain).widgetFor(Fmain->Button1)->setFocus();
+    QTest::keyClick(viewOf(*Fmain).widgetFor(Fmain->Button1), Qt::Key_Tab);
     const QImage one = windowOf(*Fmain).grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (int zoom : {2, 3}) {
         SCOPED_TRACE(zoom);
-        program->app->setZoom(zoom);
+        program->app->view().setZoom(zoom);
         const QImage big = windowOf(*Fmain).grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(big.size(), one.size() * zoom);
         int differing = 0;
@@ -184,7 +184,7 @@ TEST_F(View, aClickOnAZoomedScreenReachesTheElementUnderItsLayoutPixel) {
     for (const ClickAt& row : kChooserClicks) {
         SCOPED_TRACE(row.name);
         restart(true);
-        program->app->setZoom(row.zoom);
+        program->app->view().setZoom(row.zoom);
         enter(Fmain->Button2);
         ASSERT_TRUE(Form5->Visible);
         QTest::mouseClick(&windowOf(*Form5), Qt::LeftButton, {}, row.at);
@@ -193,12 +193,12 @@ TEST_F(View, aClickOnAZoomedScreenReachesTheElementUnderItsLayoutPixel) {
 }
 
 TEST_F(View, fullscreenFillsTheDisplayAtTheLargestWholeZoomOnBlackAndTakesClicksThere) {
-    program->app->setZoom(2);
+    program->app->view().setZoom(2);
     enter(Fmain->Button2);
     const QPoint race = windowOf(*Form2).pos();
     const QPoint chooser = windowOf(*Form5).pos();
     press(*Form5, Qt::Key_F11);
-    ASSERT_TRUE(program->app->fullscreen());
+    ASSERT_TRUE(program->app->view().fullscreen());
 
     const QRect display = QGuiApplication::primaryScreen()->geometry();
     FormWindow& mode = windowOf(*Form2);
@@ -207,7 +207,7 @@ TEST_F(View, fullscreenFillsTheDisplayAtTheLargestWholeZoomOnBlackAndTakesClicks
     const QSize client = clientOf(*Form2);
     const int fit = std::min(display.width() / client.width(), display.height() / client.height());
     EXPECT_EQ(mode.scale(), fit);
-    EXPECT_EQ(windowOf(*Form3).scale(), Form3->view().scale());
+    EXPECT_EQ(windowOf(*Form3).scale(), viewOf(*Form3).scale());
 
     // The chooser: not fullscreen, at its mode screen's zoom, over its middle.
     FormWindow& pick = windowOf(*Form5);
@@ -245,7 +245,7 @@ TEST_F(View, fullscreenFillsTheDisplayAtTheLargestWholeZoomOnBlackAndTakesClicks
 
     // F11 again: back as it was, at the zoom it had.
     press(*Form2, Qt::Key_F11);
-    ASSERT_FALSE(program->app->fullscreen());
+    ASSERT_FALSE(program->app->view().fullscreen());
     EXPECT_FALSE(mode.isFullScreen());
     EXPECT_EQ(mode.size(), client * 2);
     // Where the platform counts a frame in or out, it may be a frame's width off.
@@ -258,7 +258,7 @@ TEST_F(View, fullscreenFillsTheDisplayAtTheLargestWholeZoomOnBlackAndTakesClicks
 TEST_F(View, inFullscreenTheZoomKeysAndTheBlackAroundTheScreenDoNothing) {
     press(*Form4, Qt::Key_F11);
     press(*Form4, Qt::Key_Equal, kCtrl);
-    EXPECT_EQ(program->app->zoom(), 1);
+    EXPECT_EQ(program->app->view().zoom(), 1);
     EXPECT_TRUE(windowOf(*Form4).isFullScreen());
     // A click on the intro leaves it; one on the black beside it does not.
     ASSERT_GT(windowOf(*Form4).toWindow(QRect(0, 0, 1, 1)).left(), 0);
@@ -268,7 +268,7 @@ TEST_F(View, inFullscreenTheZoomKeysAndTheBlackAroundTheScreenDoNothing) {
 }
 
 TEST_F(View, screensFirstShownZoomedStandCentredByTheirZoomedSize) {
-    program->app->setZoom(2);
+    program->app->view().setZoom(2);
     enter(Fmain->Button2);
     const QRect display = QGuiApplication::primaryScreen()->geometry();
     for (TForm* form : {static_cast<TForm*>(Form2), static_cast<TForm*>(Form5)}) {
@@ -281,7 +281,7 @@ TEST_F(View, screensFirstShownZoomedStandCentredByTheirZoomedSize) {
     // A centred screen stays centred as the zoom changes; one moved by the
     // player keeps its middle.
     windowOf(*Form5).move(100, 200);
-    program->app->setZoom(1);
+    program->app->view().setZoom(1);
     const QSize outer = clientOf(*Form2) + QSize(kFrameWidth, kFrameHeight);
     EXPECT_EQ(windowOf(*Form2).pos(), QPoint(std::max(0, (display.width() - outer.width()) / 2),
                                              std::max(0, (display.height() - outer.height()) / 2)));
@@ -290,14 +290,14 @@ TEST_F(View, screensFirstShownZoomedStandCentredByTheirZoomedSize) {
 }
 
 TEST_F(View, pushButtonsAndTheHelpTextGrowWithTheZoom) {
-    program->app->setZoom(3);
+    program->app->view().setZoom(3);
     Form4->Hide();
     Fmain->Show();
     program->click(Fmain->Button4);
-    const QWidget* button = Fmain->view().widgetFor(Fmain->Button3);
+    const QWidget* button = viewOf(*Fmain).widgetFor(Fmain->Button3);
     EXPECT_EQ(button->geometry(), QRect(Fmain->Button3.Left * 3, Fmain->Button3.Top * 3,
                                         Fmain->Button3.Width * 3, Fmain->Button3.Height * 3));
-    const auto* text = static_cast<const QPlainTextEdit*>(Form9->view().widgetFor(Form9->Memo1));
+    const auto* text = static_cast<const QPlainTextEdit*>(viewOf(*Form9).widgetFor(Form9->Memo1));
     EXPECT_EQ(text->geometry().size(), QSize(Form9->Memo1.Width, Form9->Memo1.Height) * 3);
     EXPECT_EQ(text->font().pixelSize(), windowOf(*Form9).font().pixelSize() * 3);
 }
@@ -327,7 +327,7 @@ TEST_F(View, theMenuJustOpenedWearsNoFocusFrameAndLooksAsWithoutOne) {
     const QImage opened = windowOf(*Fmain).grab().toImage();
     for (const Button* b :
          {&Fmain->Button1, &Fmain->Button2, &Fmain->Button3, &Fmain->Button4, &Fmain->Button5}) {
-        EXPECT_EQ(framePixels(*Fmain->view().widgetFor(*b)), 0) << b->Caption.get();
+        EXPECT_EQ(framePixels(*viewOf(*Fmain).widgetFor(*b)), 0) << b->Caption.get();
     }
     // Drawn with the focus nowhere.
     focused->clearFocus();
@@ -337,8 +337,8 @@ TEST_F(View, theMenuJustOpenedWearsNoFocusFrameAndLooksAsWithoutOne) {
 TEST_F(View, aFocusedPushButtonWearsAFrameOnceTheKeyboardIsUsedAndNoOtherDoes) {
     Form4->Hide();
     Fmain->Show();
-    auto& first = *static_cast<QPushButton*>(Fmain->view().widgetFor(Fmain->Button1));
-    auto& focused = *static_cast<QPushButton*>(Fmain->view().widgetFor(Fmain->Button2));
+    auto& first = *static_cast<QPushButton*>(viewOf(*Fmain).widgetFor(Fmain->Button1));
+    auto& focused = *static_cast<QPushButton*>(viewOf(*Fmain).widgetFor(Fmain->Button2));
     QApplication::setActiveWindow(&windowOf(*Fmain));
     first.setFocus();
     EXPECT_EQ(framePixels(first), 0) << "focused, but no key used yet";
@@ -390,12 +390,12 @@ TEST_F(View, zoomAndFullscreenAreReadAtStartAndWrittenWhenTheyChange) {
     press(*Form4, Qt::Key_Equal, kCtrl);
     EXPECT_EQ(loadSettings().zoom, 3);
     restart();
-    EXPECT_EQ(program->app->zoom(), 3);
+    EXPECT_EQ(program->app->view().zoom(), 3);
     EXPECT_EQ(windowOf(*Form4).size(), clientOf(*Form4) * 3);
     press(*Form4, Qt::Key_F11);
     EXPECT_TRUE(loadSettings().fullscreen);
     restart();
-    EXPECT_TRUE(program->app->fullscreen());
+    EXPECT_TRUE(program->app->view().fullscreen());
     EXPECT_TRUE(windowOf(*Form4).isFullScreen());
     press(*Form4, Qt::Key_F11);
     EXPECT_EQ(windowOf(*Form4).size(), clientOf(*Form4) * 3);

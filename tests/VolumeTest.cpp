@@ -9,9 +9,9 @@
 #include "game/Unit3.h"
 #include "game/Unit5.h"
 #include "game/Unit6.h"
-#include "platform/FormView.h"
-#include "platform/KeptFile.h"
-#include "platform/Settings.h"
+#include "platform/store/KeptFile.h"
+#include "platform/store/Settings.h"
+#include "platform/view/FormView.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 #include "screens/Unit7.h"
@@ -50,7 +50,7 @@ protected:
     // has one (a push button, a text box), else to the screen's window.
     void press(TForm& form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier,
                bool autoRepeat = false) {
-        QWidget* window = form.view().window();
+        QWidget* window = viewOf(form).window();
         QWidget* target = window->focusWidget() ? window->focusWidget() : window;
         QKeyEvent down(QEvent::KeyPress, key, mods, QString(), autoRepeat);
         QApplication::sendEvent(target, &down);
@@ -74,16 +74,16 @@ struct Screen {
 const Screen kScreens[] = {
     {"intro", []() -> TForm& { return *Form4; }, []() -> QWidget* { return nullptr; }},
     {"menu, a button focused", []() -> TForm& { return *Fmain; },
-     []() -> QWidget* { return Fmain->view().widgetFor(Fmain->Button2); }},
+     []() -> QWidget* { return viewOf(*Fmain).widgetFor(Fmain->Button2); }},
     {"race", []() -> TForm& { return *Form2; }, []() -> QWidget* { return nullptr; }},
     {"arcade", []() -> TForm& { return *Form3; }, []() -> QWidget* { return nullptr; }},
     {"race chooser", []() -> TForm& { return *Form5; }, []() -> QWidget* { return nullptr; }},
     {"arcade chooser", []() -> TForm& { return *Form6; }, []() -> QWidget* { return nullptr; }},
     {"victory", []() -> TForm& { return *Form7; }, []() -> QWidget* { return nullptr; }},
     {"about, the text focused", []() -> TForm& { return *Form8; },
-     []() -> QWidget* { return Form8->view().widgetFor(Form8->Memo1); }},
+     []() -> QWidget* { return viewOf(*Form8).widgetFor(Form8->Memo1); }},
     {"help, the text focused", []() -> TForm& { return *Form9; },
-     []() -> QWidget* { return Form9->view().widgetFor(Form9->Memo1); }},
+     []() -> QWidget* { return viewOf(*Form9).widgetFor(Form9->Memo1); }},
 };
 
 struct Step {
@@ -126,26 +126,26 @@ TEST_F(Volume, theSoundKeysWorkOnEveryScreenWhereverTheFocusIsAndReachNoScreen) 
         for (const Step& step : kSteps) {
             SCOPED_TRACE(QKeySequence(step.key | step.mods).toString().toStdString());
             press(form, step.key, step.mods);
-            EXPECT_EQ(app().volume(), step.volume);
-            EXPECT_EQ(app().muted(), step.muted);
-            EXPECT_EQ(app().levelShownOn(), &form);
+            EXPECT_EQ(app().sound().volume(), step.volume);
+            EXPECT_EQ(app().sound().muted(), step.muted);
+            EXPECT_EQ(app().sound().levelShownOn(), &form);
         }
         // No screen did anything with them: nothing opened, closed or failed.
         EXPECT_EQ(program->visibleScreens(), shown);
         EXPECT_EQ(int(program->reporter.errors.size()), errors);
-        EXPECT_FALSE(app().Terminated());
+        EXPECT_FALSE(app().screens().Terminated());
     }
 }
 
 TEST_F(Volume, theOtherKeysOnTheseScreensDoWhatTheyDidBefore) {
     // Ctrl with them still zooms, and the race's keys still steer and pause.
     press(*Form4, Qt::Key_Equal, Qt::ControlModifier);
-    EXPECT_EQ(app().zoom(), 2);
-    EXPECT_EQ(app().volume(), 10);
+    EXPECT_EQ(app().view().zoom(), 2);
+    EXPECT_EQ(app().sound().volume(), 10);
     press(*Form4, Qt::Key_Minus, Qt::ControlModifier);
-    EXPECT_EQ(app().zoom(), 1);
-    EXPECT_EQ(app().volume(), 10);
-    EXPECT_EQ(app().levelShownOn(), nullptr);
+    EXPECT_EQ(app().view().zoom(), 1);
+    EXPECT_EQ(app().sound().volume(), 10);
+    EXPECT_EQ(app().sound().levelShownOn(), nullptr);
 
     program->clickBackground(*Form4);
     program->click(Fmain->Button2);
@@ -156,10 +156,10 @@ TEST_F(Volume, theOtherKeysOnTheseScreensDoWhatTheyDidBefore) {
     EXPECT_EQ(Unit2::SpeedBonus, bonus + 2);
     press(*Form2, Qt::Key_Down);
     EXPECT_EQ(Unit2::SpeedBonus, bonus);
-    EXPECT_EQ(app().volume(), 10);
+    EXPECT_EQ(app().sound().volume(), 10);
     press(*Form2, Qt::Key_P);
     EXPECT_TRUE(Form2->PauseLabel.Visible);
-    EXPECT_FALSE(app().muted());
+    EXPECT_FALSE(app().sound().muted());
 }
 
 TEST_F(Volume, theLevelStaysBetweenNothingAndFullAndMuteKeepsIt) {
@@ -168,41 +168,41 @@ TEST_F(Volume, theLevelStaysBetweenNothingAndFullAndMuteKeepsIt) {
     for (int i = 0; i < 12; ++i) {
         press(*Form2, Qt::Key_Minus, Qt::NoModifier, i > 0);
     }
-    EXPECT_EQ(app().volume(), 0);
+    EXPECT_EQ(app().sound().volume(), 0);
     EXPECT_EQ(gain(), 0.0f);
     for (int i = 0; i < 6; ++i) {
         press(*Form2, Qt::Key_Plus, kShift);
     }
-    EXPECT_EQ(app().volume(), 6);
-    EXPECT_FLOAT_EQ(gain(), Application::gainFor(6));
+    EXPECT_EQ(app().sound().volume(), 6);
+    EXPECT_FLOAT_EQ(gain(), SoundLevel::gainFor(6));
 
     press(*Form2, Qt::Key_M);
     press(*Form2, Qt::Key_M, Qt::NoModifier, true);
-    EXPECT_TRUE(app().muted());
-    EXPECT_EQ(app().volume(), 6);
+    EXPECT_TRUE(app().sound().muted());
+    EXPECT_EQ(app().sound().volume(), 6);
     EXPECT_EQ(gain(), 0.0f);
     press(*Form2, Qt::Key_M);
-    EXPECT_FALSE(app().muted());
-    EXPECT_FLOAT_EQ(gain(), Application::gainFor(6));
+    EXPECT_FALSE(app().sound().muted());
+    EXPECT_FLOAT_EQ(gain(), SoundLevel::gainFor(6));
 
     // A step while muted is heard at once.
     press(*Form2, Qt::Key_M);
     press(*Form2, Qt::Key_Plus, kShift);
-    EXPECT_FALSE(app().muted());
-    EXPECT_EQ(app().volume(), 7);
+    EXPECT_FALSE(app().sound().muted());
+    EXPECT_EQ(app().sound().volume(), 7);
     for (int i = 0; i < 12; ++i) {
         press(*Form2, Qt::Key_Equal);
     }
-    EXPECT_EQ(app().volume(), 10);
+    EXPECT_EQ(app().sound().volume(), 10);
     EXPECT_EQ(gain(), 1.0f);
 }
 
 TEST_F(Volume, eachStepIsTheSameNumberOfDecibelsAndNothingIsSilence) {
-    EXPECT_EQ(Application::gainFor(10), 1.0f);
-    EXPECT_EQ(Application::gainFor(0), 0.0f);
+    EXPECT_EQ(SoundLevel::gainFor(10), 1.0f);
+    EXPECT_EQ(SoundLevel::gainFor(0), 0.0f);
     for (int v = 1; v < 10; ++v) {
         SCOPED_TRACE(v);
-        EXPECT_NEAR(20 * std::log10(Application::gainFor(v + 1) / Application::gainFor(v)), 4.0,
+        EXPECT_NEAR(20 * std::log10(SoundLevel::gainFor(v + 1) / SoundLevel::gainFor(v)), 4.0,
                     1e-4);
     }
 }
@@ -210,53 +210,71 @@ TEST_F(Volume, eachStepIsTheSameNumberOfDecibelsAndNothingIsSilence) {
 TEST_F(Volume, theLevelShowsOverTheScreenInFrontForASecondAndThenNothingIsLeft) {
     Form4->Hide();
     Fmain->Show();
-    QWidget* window = Fmain->view().window();
+    QWidget* window = viewOf(*Fmain).window();
     const QImage before = window->grab().toImage();
 
     press(*Fmain, Qt::Key_Minus);
-    EXPECT_EQ(Fmain->view().notice(), "Громкость: 9");
+    EXPECT_EQ(viewOf(*Fmain).notice(), "Громкость: 9");
     // Over the buttons too: it stands above every widget.
     EXPECT_NE(window->grab().toImage(), before);
     advance(600);
     press(*Fmain, Qt::Key_M);
-    EXPECT_EQ(Fmain->view().notice(), "Звук выключен");
+    EXPECT_EQ(viewOf(*Fmain).notice(), "Звук выключен");
     // The last key counts the second from anew.
     program->advance(999);
-    EXPECT_EQ(Fmain->view().notice(), "Звук выключен");
+    EXPECT_EQ(viewOf(*Fmain).notice(), "Звук выключен");
     const std::size_t timers = program->clock.running();
     program->advance(1);
-    EXPECT_EQ(Fmain->view().notice(), "");
-    EXPECT_EQ(app().levelShownOn(), nullptr);
+    EXPECT_EQ(viewOf(*Fmain).notice(), "");
+    EXPECT_EQ(app().sound().levelShownOn(), nullptr);
     EXPECT_EQ(program->clock.running(), timers - 1) << "no timer left once it is gone";
     EXPECT_EQ(window->grab().toImage(), before);
 }
 
 TEST_F(Volume, theLevelGoesWhereTheKeyIsAndLeavesTheScreenItWasOn) {
+    Fmain->Show();
     Form2->Show();
-    Form5->Show();
     // No window of the game is active on the offscreen platform here: the
     // screen that took the key shows it.
     QApplication::setActiveWindow(nullptr);
-    press(*Form5, Qt::Key_Minus);
-    EXPECT_EQ(app().levelShownOn(), Form5);
+    press(*Fmain, Qt::Key_Minus);
+    EXPECT_EQ(app().sound().levelShownOn(), Fmain);
     press(*Form2, Qt::Key_Minus);
-    EXPECT_EQ(app().levelShownOn(), Form2);
-    EXPECT_EQ(Form5->view().notice(), "");
-    EXPECT_EQ(Form2->view().notice(), "Громкость: 8");
+    EXPECT_EQ(app().sound().levelShownOn(), Form2);
+    EXPECT_EQ(viewOf(*Fmain).notice(), "");
+    EXPECT_EQ(viewOf(*Form2).notice(), "Громкость: 8");
     // The screen in front, whichever took the key.
-    QApplication::setActiveWindow(Form5->view().window());
+    QApplication::setActiveWindow(viewOf(*Fmain).window());
     press(*Form2, Qt::Key_Minus);
-    EXPECT_EQ(app().levelShownOn(), Form5);
-    EXPECT_EQ(Form2->view().notice(), "");
-    EXPECT_EQ(Form5->view().notice(), "Громкость: 7");
+    EXPECT_EQ(app().sound().levelShownOn(), Fmain);
+    EXPECT_EQ(viewOf(*Form2).notice(), "");
+    EXPECT_EQ(viewOf(*Fmain).notice(), "Громкость: 7");
+}
+
+// The chooser stands over the middle of its race, where the level is drawn:
+// while it is shown it is in front of the race, active or not.
+TEST_F(Volume, theLevelShowsOnTheChooserStandingOverTheRace) {
+    Form2->Show();
+    Form5->Show();
+    for (QWidget* active :
+         {static_cast<QWidget*>(nullptr), viewOf(*Form2).window(), viewOf(*Form5).window()}) {
+        QApplication::setActiveWindow(active);
+        press(*Form2, Qt::Key_Minus);
+        EXPECT_EQ(app().sound().levelShownOn(), Form5);
+        EXPECT_EQ(viewOf(*Form2).notice(), "");
+    }
+    Form5->Hide();
+    press(*Form2, Qt::Key_Minus);
+    EXPECT_EQ(app().sound().levelShownOn(), Form2);
+    EXPECT_EQ(viewOf(*Form5).notice(), "");
 }
 
 TEST_F(Volume, aZoomedScreenShowsTheLevelAsTheZoomOneScreenEveryPixelABlock) {
     Form2->Show();
-    QWidget* window = Form2->view().window();
+    QWidget* window = viewOf(*Form2).window();
     press(*Form2, Qt::Key_Minus);
     const QImage one = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    app().setZoom(2);
+    app().view().setZoom(2);
     QCoreApplication::processEvents();
     const QImage two = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(two.size(), one.size() * 2);
@@ -267,7 +285,7 @@ TEST_F(Volume, aZoomedScreenShowsTheLevelAsTheZoomOneScreenEveryPixelABlock) {
         }
     }
     EXPECT_EQ(differing, 0);
-    app().setZoom(1);
+    app().view().setZoom(1);
 }
 
 TEST_F(Volume, theLevelIsRememberedAcrossARunAndABrokenFileIsIgnored) {
@@ -278,20 +296,20 @@ TEST_F(Volume, theLevelIsRememberedAcrossARunAndABrokenFileIsIgnored) {
     EXPECT_EQ(loadSettings().volume, 7);
     EXPECT_TRUE(loadSettings().mute);
     restart();
-    EXPECT_EQ(app().volume(), 7);
-    EXPECT_TRUE(app().muted());
+    EXPECT_EQ(app().sound().volume(), 7);
+    EXPECT_TRUE(app().sound().muted());
     EXPECT_EQ(gain(), 0.0f);
     press(*Form4, Qt::Key_M);
     restart();
-    EXPECT_FALSE(app().muted());
-    EXPECT_FLOAT_EQ(gain(), Application::gainFor(7));
+    EXPECT_FALSE(app().sound().muted());
+    EXPECT_FLOAT_EQ(gain(), SoundLevel::gainFor(7));
     // Nothing shown at start: the level appears only for a key.
-    EXPECT_EQ(app().levelShownOn(), nullptr);
+    EXPECT_EQ(app().sound().levelShownOn(), nullptr);
 
     std::ofstream(settingsFile().path(), std::ios::trunc) << "volume 3\nmute one\n";
     restart();
-    EXPECT_EQ(app().volume(), 10);
-    EXPECT_FALSE(app().muted());
+    EXPECT_EQ(app().sound().volume(), 10);
+    EXPECT_FALSE(app().sound().muted());
     EXPECT_EQ(gain(), 1.0f);
 }
 

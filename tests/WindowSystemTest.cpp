@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/Toolkit.h"
+#include "platform/view/Toolkit.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@ if [ -z "${FUZZ_SKIP_BUILD:-}" ]; then
     cmake --build "$dir" --target zvortan_fuzzers -j "$(nproc)"
 fi
 
-# The bounds follow the game's limits (platform/Limits.h).
+# The bounds follow the game's limits (platform/base/Limits.h).
 #   -max_len: the largest file the game reads; a wave has no size limit of
 #     its own (what its header declares is what counts), and its first
 #     64 KB reach all of our code while keeping each try quick.

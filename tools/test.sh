@@ -16,13 +16,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktra
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 (cd build-asan && ctest --output-on-failure -j "$(nproc)")
 
-# The threads of sound, fonts, gamepads, start-up and exit under ThreadSanitizer: only
+# The threads of sound, fonts, gamepads, kept files, start-up and exit under ThreadSanitizer: only
 # the tests that start them, in a build of their own.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVORTAN_WERROR=ON \
     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build build-tsan --target zvortan_tests -j "$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" build-tsan/zvortan_tests \
-    --gtest_filter='AudioEngine*:Fonts.*:Startup*:ExitMidway.*:RunEnds.*:Ending.*:Pad*:Cases/Pad*:SdlDevice*:SoundPlayer*'
+    --gtest_filter='AudioEngine*:Mixing.*:Opening.*:Midi.*:SoundFontLoading.*:AudioThreads.*:KeptWriting.*:Record.*:Fonts.*:Startup*:ExitMidway.*:RunEnds.*:Ending.*:Pad*:Cases/Pad*:SdlDevice*:SoundPlayer*'
 
 # The loaders' fuzzers, briefly: whatever the corpus has found so far, and
 # half a minute more of each.

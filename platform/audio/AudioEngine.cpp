@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/AudioEngine.h"
 
-#include "platform/Clock.h"
-#include "platform/Errors.h"
-#include "platform/Limits.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/MidiFile.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/RenderAhead.h"
 #include "platform/audio/SoundFontSlot.h"
 #include "platform/audio/Sources.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Errors.h"
+#include "platform/base/Limits.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/audio/AudioDevice.h"
-#include "platform/audio/SoundSystem.h"
 #include "platform/audio/Voice.h"
+#include "platform/loader/SoundSystem.h"
 
 #include <memory>
 #include <string>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/audio/AudioDevice.h"
-#include "platform/audio/Libraries.h"
-#include "platform/audio/SoundSystem.h"
+#include "platform/loader/Libraries.h"
+#include "platform/loader/SoundSystem.h"
 
 #include <chrono>
 #include <functional>

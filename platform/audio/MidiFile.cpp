@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/MidiFile.h"
 
-#include "platform/Errors.h"
-#include "platform/Limits.h"
+#include "platform/base/Errors.h"
+#include "platform/base/Limits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/Clock.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/Source.h"
 #include "platform/audio/Voice.h"
+#include "platform/base/Clock.h"
 
 #include <array>
 #include <atomic>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/Clock.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/CardSystem.h"
-#include "platform/audio/Libraries.h"
-#include "platform/audio/SoundSystem.h"
+#include "platform/base/Clock.h"
+#include "platform/loader/Libraries.h"
+#include "platform/loader/SoundSystem.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/Clock.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/base/Clock.h"
 
 #include <algorithm>
 #include <limits>

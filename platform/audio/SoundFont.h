@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/audio/Libraries.h"
+#include "platform/loader/Libraries.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/audio/SoundSystem.h"
+#include "platform/loader/SoundSystem.h"
 
 #include <atomic>
 #include <functional>

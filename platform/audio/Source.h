@@ -7,7 +7,8 @@ namespace platform::audio {
 
 // What a voice plays: decoded samples or a synthesised tune. The voice keeps
 // the position; the source only follows it. Apart from prepare(), a source is
-// used only where the mixer renders, which must never allocate, lock or wait.
+// used only where the mixer renders: on a card's thread (`live`), which must
+// never allocate, lock or wait; off it, render() may wait (see render()).
 class Source {
 public:
     virtual ~Source() = default;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/Errors.h"
-#include "platform/Limits.h"
 #include "platform/audio/Sources.h"
+#include "platform/base/Errors.h"
+#include "platform/base/Limits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes, as a picture file: either a bitmap within the limits or
 // InvalidGraphic, never a crash, and never more work than the limits allow.
-#include "platform/BmpDecoder.h"
-#include "platform/Errors.h"
-#include "platform/Limits.h"
+#include "platform/base/Errors.h"
+#include "platform/base/Limits.h"
+#include "platform/media/BmpDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

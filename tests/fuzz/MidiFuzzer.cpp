@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes, as a MIDI file: a song in time order within the limits, or
 // SoundOpenError; never a crash.
-#include "platform/Errors.h"
-#include "platform/Limits.h"
 #include "platform/audio/MidiFile.h"
+#include "platform/base/Errors.h"
+#include "platform/base/Limits.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes, as a wave file opened and played to its end through the
 // sound system: SoundOpenError or a sound within the limits; never a crash.
-#include "platform/Errors.h"
-#include "platform/Limits.h"
 #include "platform/audio/Sources.h"
+#include "platform/base/Errors.h"
+#include "platform/base/Limits.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/program/Application.h"
+
+#include "platform/program/Preferences.h"
+#include "platform/store/KeptWriter.h"
+
+#include <cctype>
+#include <filesystem>
+#include <utility>
+
+namespace platform {
+
+Application::Application(Clock& clock, audio::AudioEngine& audio, ErrorReporter& reporter,
+                         std::string dataDir, const std::string& programPath)
+    : clock_(clock), audio_(audio), dispatcher_(reporter, titleFromPath(programPath)),
+      random_(clock), dataDir_(std::move(dataDir)), view_([this] { screens_.rescale(); }),
+      screens_(*this, view_.mode(),
+               SharedKeys{[this](ViewKey key) { view_.viewKey(key); },
+                          [this](SoundKey key, TForm& from) { sound_.soundKey(key, from); }}),
+      sound_(clock, audio, screens_) {}
+
+Application::~Application() {
+    sound_.hideLevel();
+    screens_.release();
+    // After the screens: the arcade keeps a game still going as it goes.
+    finishKeptWrites();
+}
+
+std::string Application::titleFromPath(const std::string& programPath) {
+    std::string title = std::filesystem::path(programPath).stem().string();
+    for (std::size_t i = 1; i < title.size(); ++i) {
+        title[i] = char(std::tolower(static_cast<unsigned char>(title[i])));
+    }
+    if (!title.empty()) {
+        title[0] = char(std::toupper(static_cast<unsigned char>(title[0])));
+    }
+    return title;
+}
+
+std::string Application::dataPath(const std::string& relative) const {
+    return (std::filesystem::path(dataDir_) / relative).lexically_normal().string();
+}
+
+void Application::Start() {
+    if (!screens_.MainForm()) {
+        return;
+    }
+    // A few bytes, read before the first frame because it is drawn at this size.
+    const Settings settings = loadPreferences();
+    view_.restore(settings.zoom, settings.fullscreen);
+    // Before the first sound.
+    sound_.restore(settings.volume, settings.mute);
+    screens_.start();
+}
+
+int Application::Run() {
+    // From here on a kept file must not hold the screens up.
+    keepInBackground(true);
+    Start();
+    return screens_.run();
+}
+
+} // namespace platform

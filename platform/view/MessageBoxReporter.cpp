@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/base/ErrorReporter.h"
+#include "platform/media/Fonts.h"
+
+#include <QMessageBox>
+
+namespace platform {
+
+void MessageBoxReporter::showError(const std::string& title, const std::string& text) {
+    awaitFonts();
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
+                    QString::fromStdString(text), QMessageBox::Ok);
+    box.exec();
+}
+
+void MessageBoxReporter::showFatal(const std::string& title, const std::string& text) {
+    showError(title, text);
+}
+
+} // namespace platform
