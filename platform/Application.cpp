@@ -48,6 +48,8 @@ Application::~Application() {
         reset();
     }
     // After the screens: the arcade keeps a game still going as it goes.
+    // Before the writer stops: a retry in place could wait past the end's bound.
+    keptSettings_.retry();
     finishKeptWrites();
 }
 
@@ -116,10 +118,7 @@ void Application::setView(int zoom, bool fullscreen) {
     zoom_ = zoom;
     fullscreen_ = fullscreen;
     viewChanged();
-    changeSettings([zoom, fullscreen](Settings& s) {
-        s.zoom = zoom;
-        s.fullscreen = fullscreen;
-    });
+    keptSettings_.change({.zoom = zoom, .fullscreen = fullscreen});
 }
 
 void Application::viewKey(ViewKey key) {
@@ -157,10 +156,7 @@ void Application::setSound(int volume, bool muted) {
     volume_ = volume;
     muted_ = muted;
     applyGain();
-    changeSettings([volume, muted](Settings& s) {
-        s.volume = volume;
-        s.mute = muted;
-    });
+    keptSettings_.change({.volume = volume, .mute = muted});
 }
 
 void Application::applyGain() {

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Dispatcher.h"
 #include "platform/Random.h"
+#include "platform/Settings.h"
 
 #include <functional>
 #include <memory>
@@ -123,6 +124,8 @@ private:
     bool looping_ = false;
     // Set once the main screen is up: before that, no screen shows by design.
     bool started_ = false;
+    // What the player set here, on its way to the settings file.
+    SettingsKeeper keptSettings_;
     int zoom_ = 1;
     bool fullscreen_ = false;
     int volume_ = 10;

@@ -3,6 +3,7 @@
 // settings. Each test points the XDG folders at a fresh folder of its own.
 
 #include "Harness.h"
+#include "KeptFiles.h"
 
 #include "game/BestScore.h"
 #include "game/Unit3.h"
@@ -17,71 +18,20 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace kept;
 using namespace platform;
 
 namespace {
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Runs `child` in a process of its own and returns how it ended.
-int inChild(const std::function<void()>& child) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        child();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
-
-class XdgFolders {
-public:
-    XdgFolders() {
-        static std::mt19937_64 names(std::random_device{}());
-        root_ = fs::temp_directory_path() / ("zvortan-kept-" + std::to_string(names()));
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            const char* was = std::getenv(v);
-            saved_.emplace_back(v, was ? was : "");
-        }
-        setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    }
-    ~XdgFolders() {
-        for (const auto& [name, value] : saved_) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    fs::path record() const { return root_ / "data/zvortan/record"; }
-    fs::path settings() const { return root_ / "config/zvortan/settings"; }
-
-private:
-    fs::path root_;
-    std::vector<std::pair<std::string, std::string>> saved_;
-};
 
 // Cars on the right pass the player until the score is reached.
 void newArcadeGameTo(Program& p, int score) {
@@ -382,51 +332,6 @@ TEST(KeptFolder, followsTheXdgVariablesOrElseTheHome) {
     EXPECT_FALSE(saveSettings({}));
     setenv("HOME", home.c_str(), 1);
 }
-
-// Another copy of the game, in a process of its own, that holds a kept
-// file's lock until it is told to let go.
-class OtherCopyHolding {
-public:
-    explicit OtherCopyHolding(const fs::path& file) {
-        fs::create_directories(file.parent_path());
-        int held[2], letGo[2];
-        if (pipe(held) != 0 || pipe(letGo) != 0) {
-            ADD_FAILURE() << "no pipe";
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int lock = open(fs::path(file).concat(".lock").c_str(), O_RDWR | O_CREAT, 0644);
-            char byte = 1;
-            if (lock < 0 || flock(lock, LOCK_EX) != 0 || write(held[1], &byte, 1) != 1) {
-                _exit(1);
-            }
-            _exit(read(letGo[0], &byte, 1) == 1 ? 0 : 1);
-        }
-        close(held[1]);
-        close(letGo[0]);
-        letGo_ = letGo[1];
-        char byte = 0;
-        EXPECT_EQ(read(held[0], &byte, 1), 1) << "the other copy never took the lock";
-        close(held[0]);
-    }
-    ~OtherCopyHolding() { letGo(); }
-    void letGo() {
-        if (letGo_ < 0) {
-            return;
-        }
-        const char byte = 1;
-        EXPECT_EQ(write(letGo_, &byte, 1), 1);
-        close(letGo_);
-        letGo_ = -1;
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-    int letGo_ = -1;
-};
 
 KeptFile::Change writing(std::string text) {
     return [text = std::move(text)](const std::optional<std::string>&) { return text; };

@@ -90,10 +90,12 @@ TEST_F(SettingsInFolder, aMissingBrokenOrUnreadableFileGivesTheDefaults) {
 
 TEST_F(SettingsInFolder, aChangeKeepsWhatItDoesNotTouchAndReplacesABrokenFile) {
     ASSERT_TRUE(saveSettings(Settings{1, false, 3, true}));
-    ASSERT_TRUE(changeSettings([](Settings& s) { s.zoom = 4; }));
+    SettingsKeeper kept;
+    ASSERT_TRUE(kept.change({.zoom = 4}));
     EXPECT_EQ(loadSettings(), (Settings{4, false, 3, true}));
+    EXPECT_TRUE(kept.allWritten());
     write("zoom 2\nbroken");
-    ASSERT_TRUE(changeSettings([](Settings& s) { s.fullscreen = true; }));
+    ASSERT_TRUE(kept.change({.fullscreen = true}));
     EXPECT_EQ(loadSettings(), (Settings{1, true, Settings::kMaxVolume, false}));
 }
 
