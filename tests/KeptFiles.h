@@ -4,12 +4,15 @@
 // The kept files' tests: fresh XDG folders per test, other copies of the
 // game in processes of their own.
 
+#include "platform/Settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -19,6 +22,13 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace platform {
+// Failures show the settings as the file would hold them.
+inline void PrintTo(const Settings& settings, std::ostream* out) {
+    *out << '"' << formatSettings(settings) << '"';
+}
+} // namespace platform
 
 namespace kept {
 

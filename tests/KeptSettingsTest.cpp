@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <sys/resource.h>
@@ -117,6 +118,10 @@ const Failure kFailures[] = {
      [](const fs::path& settings) { return std::make_shared<OtherCopyHolding>(settings); }},
 };
 
+void PrintTo(const Failure& failure, std::ostream* out) {
+    *out << failure.name;
+}
+
 enum class Retry { AtTheNextChange, AtTheProgramsEnd };
 
 class FailedWrite : public KeptSettings,
@@ -167,6 +172,10 @@ const TemporaryCase kTemporaries[] = {
      formatSettings({3, true, 4, true})},
     {"record", game::recordFile, "10\n", "20\n"},
 };
+
+void PrintTo(const TemporaryCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class Temporary : public ::testing::TestWithParam<TemporaryCase> {
 protected:
