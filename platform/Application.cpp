@@ -48,7 +48,8 @@ Application::~Application() {
         reset();
     }
     // After the screens: the arcade keeps a game still going as it goes.
-    // Before the writer stops: a retry in place could wait past the end's bound.
+    // While the writer still runs: in place, the retry could wait for a lock
+    // past the end's bound.
     keptSettings_.retry();
     finishKeptWrites();
 }

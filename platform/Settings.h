@@ -78,7 +78,7 @@ private:
     std::shared_ptr<Unwritten> unwritten_;
 };
 
-// For tests: the file itself.
+// The file itself.
 KeptFile settingsFile();
 
 } // namespace platform
