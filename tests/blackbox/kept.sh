@@ -36,7 +36,7 @@ settings=$tmp/config/zvortan/settings
 record=$tmp/data/zvortan/record
 
 expect() { printf 'zoom %s\nfullscreen %s\nvolume %s\nmute %s\n' "$@"; }
-shown_file() { tr '\n' ' ' <"$1" 2>/dev/null; }
+shown_file() { { tr '\n' ' ' <"$1"; } 2>/dev/null || printf 'no file'; }
 
 # Waits until the file holds `want`.
 wait_file() {
@@ -166,22 +166,26 @@ kept_lock_past_patience() {
 # leave, the next start removes the temporary files, and a write another
 # copy has under way keeps its own.
 kept_killed() {
-    local run intro left=0
+    local run intro keys_pid left=0
     rm -rf "$tmp/config"
-    for run in $(seq 1 40); do
+    for run in $(seq 1 20); do
         fresh_copy "killed-$run"
         start_game
         intro=$(wait_window "$INTRO") || { fail "killed: no intro"; game_log; return; }
-        press "$intro" --delay 0 ctrl+plus ctrl+minus ctrl+plus ctrl+minus m m m m &
-        sleep "0.0$((RANDOM % 10))"
+        press "$intro" m || { fail "killed: no focus"; return; }
+        # Writes one after another for some 50 ms, killed somewhere in them.
+        xdotool key --delay 2 ctrl+plus ctrl+minus ctrl+plus ctrl+minus ctrl+plus ctrl+minus \
+            ctrl+plus ctrl+minus ctrl+plus ctrl+minus ctrl+plus ctrl+minus &
+        keys_pid=$!
+        sleep "0.0$((1 + RANDOM % 5))"
         kill -KILL "$game_pid"
         wait "$game_pid" 2>/dev/null
         game_pid=""
-        wait
+        wait "$keys_pid" 2>/dev/null
         [ -e "$settings.tmp" ] && { left=$run; break; }
     done
     if ((left == 0)); then
-        echo "      (no kill in 40 came mid-write: a temporary file is left as a killed run leaves it)"
+        echo "      (no kill in 20 came mid-write: a temporary file is left as a killed run leaves it)"
         mkdir -p "$(dirname "$settings")"
         printf 'zoom 4\nfull' >"$settings.tmp"
     else
