@@ -78,8 +78,9 @@ burst() {
 # Ctrl+Plus twice and M within milliseconds: zoom 3 and mute on screen and
 # in the file, alone and while another copy holds the lock for 2 s.
 kept_burst() {
-    local run intro holder
+    local run intro holder kept
     for holder in no yes; do
+        kept=0
         for run in 1 2 3 4 5 6 7 8; do
             rm -rf "$tmp/config"
             fresh_copy "burst-$holder-$run"
@@ -92,10 +93,11 @@ kept_burst() {
                 stop_game
                 continue
             fi
+            kept=$((kept + 1))
             stop_game
             [ "$holder" = yes ] && wait "$holder_pid"
         done
-        pass "burst, another copy holding the lock: $holder: 8 of 8 runs keep zoom 3 and mute"
+        ((kept == 8)) && pass "burst, another copy holding the lock: $holder: 8 of 8 runs keep zoom 3 and mute"
     done
 }
 
