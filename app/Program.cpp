@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Program.h"
 
+#include "game/BestScore.h"
 #include "game/Unit2.h"
 #include "game/Unit3.h"
 #include "game/Unit5.h"
@@ -8,6 +9,7 @@
 #include "platform/base/ErrorReporter.h"
 #include "platform/base/Errors.h"
 #include "platform/program/Application.h"
+#include "platform/store/Settings.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 #include "screens/Unit7.h"
@@ -20,6 +22,8 @@
 namespace app {
 
 bool createScreens(platform::Application& app, platform::ErrorReporter& reporter) {
+    platform::settingsFile().removeStaleTemporary();
+    game::recordFile().removeStaleTemporary();
     try {
         platform::Screens& screens = app.screens();
         screens.CreateForm(Form4);

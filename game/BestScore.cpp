@@ -36,7 +36,11 @@ std::string formatRecord(int score) {
     return std::to_string(std::max(0, score)) + "\n";
 }
 
-BestScore::BestScore() : file_(platform::XdgFolder::Data, kRecordFile, kRecordLimit) {}
+platform::KeptFile recordFile() {
+    return platform::KeptFile(platform::XdgFolder::Data, kRecordFile, kRecordLimit);
+}
+
+BestScore::BestScore() : file_(recordFile()) {}
 
 void BestScore::takeLanded() {
     best_ = std::max(best_, landed_->found.exchange(0));

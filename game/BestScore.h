@@ -14,6 +14,8 @@ namespace game {
 // The record file holds one decimal number and a line end.
 std::optional<int> parseRecord(std::string_view text);
 std::string formatRecord(int score);
+// The file in the data folder.
+platform::KeptFile recordFile();
 
 // The arcade's best score ever, kept in the data folder. Copies of the game
 // that run at once each keep the higher of their own and the file's, so

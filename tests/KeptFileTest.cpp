@@ -20,15 +20,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,51 +257,6 @@ TEST(KeptFolder, followsTheXdgVariablesOrElseTheHome) {
     EXPECT_EQ(keptFolder(XdgFolder::Config), fs::path());
     EXPECT_FALSE(saveSettings({}));
 }
-
-// Another copy of the game, in a process of its own, that holds a kept
-// file's lock until it is told to let go.
-class OtherCopyHolding {
-public:
-    explicit OtherCopyHolding(const fs::path& file) {
-        fs::create_directories(file.parent_path());
-        int held[2], letGo[2];
-        if (pipe(held) != 0 || pipe(letGo) != 0) {
-            ADD_FAILURE() << "no pipe";
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int lock = open(fs::path(file).concat(".lock").c_str(), O_RDWR | O_CREAT, 0644);
-            char byte = 1;
-            if (lock < 0 || flock(lock, LOCK_EX) != 0 || write(held[1], &byte, 1) != 1) {
-                _exit(1);
-            }
-            _exit(read(letGo[0], &byte, 1) == 1 ? 0 : 1);
-        }
-        close(held[1]);
-        close(letGo[0]);
-        letGo_ = letGo[1];
-        char byte = 0;
-        EXPECT_EQ(read(held[0], &byte, 1), 1) << "the other copy never took the lock";
-        close(held[0]);
-    }
-    ~OtherCopyHolding() { letGo(); }
-    void letGo() {
-        if (letGo_ < 0) {
-            return;
-        }
-        const char byte = 1;
-        EXPECT_EQ(write(letGo_, &byte, 1), 1);
-        close(letGo_);
-        letGo_ = -1;
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-    int letGo_ = -1;
-};
 
 KeptFile::Change writing(std::string text) {
     return [text = std::move(text)](const std::optional<std::string>&) { return text; };

@@ -1,17 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/store/Settings.h"
 
+#include "Harness.h"
 #include "KeptFiles.h"
+#include "game/BestScore.h"
+#include "platform/program/Application.h"
 #include "platform/store/KeptFile.h"
+#include "platform/store/KeptWriter.h"
+#include "screens/Unit4.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -96,10 +107,12 @@ TEST_F(SettingsInFolder, aMissingBrokenOrUnreadableFileGivesTheDefaults) {
 
 TEST_F(SettingsInFolder, aChangeKeepsWhatItDoesNotTouchAndReplacesABrokenFile) {
     ASSERT_TRUE(saveSettings(Settings{1, false, 3, true}));
-    ASSERT_TRUE(changeSettings([](Settings& s) { s.zoom = 4; }));
+    SettingsKeeper kept;
+    ASSERT_TRUE(kept.change({.zoom = 4}));
     EXPECT_EQ(loadSettings(), (Settings{4, false, 3, true}));
+    EXPECT_TRUE(kept.allWritten());
     write("zoom 2\nbroken");
-    ASSERT_TRUE(changeSettings([](Settings& s) { s.fullscreen = true; }));
+    ASSERT_TRUE(kept.change({.fullscreen = true}));
     EXPECT_EQ(loadSettings(), (Settings{1, true, Settings::kMaxVolume, false}));
 }
 
@@ -175,6 +188,247 @@ TEST_F(SettingsFile, aSaveKilledBeforeItsRenameLeavesTheOldSettings) {
     });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(loadSettings(), (Settings{2, false, 7, false}));
+}
+
+} // namespace
+
+// Every settings change the player makes reaches the file: changes that
+// come faster than the writes, writes that fail and work again later,
+// what killed writers leave, and other copies changing settings meanwhile.
+namespace {
+
+const Settings kBefore{1, false, 5, false};
+
+// The game with its writer on, as while its event loop runs.
+class KeptSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        put(folders.settings(), formatSettings(kBefore));
+        keepInBackground(true);
+        program.emplace();
+        ASSERT_TRUE(program->started());
+    }
+    void TearDown() override {
+        program.reset();
+        keptWriter().flush();
+        keepInBackground(false);
+    }
+    Application& app() { return *program->app; }
+    void zoomIn() { app().view().viewKey(ViewKey::ZoomIn); }
+    void mute() { app().sound().soundKey(SoundKey::Mute, *Form4); }
+    static void writesAreOver() { ASSERT_TRUE(keptWriter().flush()); }
+    Settings inFile() const {
+        return parseSettings(contents(folders.settings())).value_or(Settings{0, false, 0, false});
+    }
+
+    XdgFolders folders;
+    std::optional<Program> program;
+};
+
+// Ctrl+Plus, Ctrl+Plus and M faster than a write: the first write may
+// already be waiting for the lock when the others come.
+TEST_F(KeptSettings, twoKindsOfChangeInOneWriteWindowAreBothKept) {
+    for (const bool otherCopyWrites : {false, true}) {
+        SCOPED_TRACE(otherCopyWrites ? "while another copy holds the lock" : "alone");
+        app().view().setZoom(1);
+        app().sound().setMuted(false);
+        writesAreOver();
+        ASSERT_EQ(inFile(), kBefore);
+        {
+            std::optional<OtherCopyHolding> other;
+            if (otherCopyWrites) {
+                other.emplace(folders.settings());
+            }
+            zoomIn();
+            zoomIn();
+            mute();
+        }
+        writesAreOver();
+        EXPECT_EQ(app().view().zoom(), 3);
+        EXPECT_EQ(inFile(), (Settings{3, false, 5, true}));
+    }
+}
+
+// The disk takes a few bytes more and then no more: a write stops partway.
+class DiskFull {
+public:
+    DiskFull() {
+        getrlimit(RLIMIT_FSIZE, &was_);
+        rlimit full = was_;
+        full.rlim_cur = 8;
+        // Past the limit write() fails instead of the signal ending the run.
+        signalWas_ = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~DiskFull() {
+        setrlimit(RLIMIT_FSIZE, &was_);
+        std::signal(SIGXFSZ, signalWas_);
+    }
+    DiskFull(const DiskFull&) = delete;
+    DiskFull& operator=(const DiskFull&) = delete;
+
+private:
+    rlimit was_{};
+    void (*signalWas_)(int) = SIG_DFL;
+};
+
+struct Failure {
+    const char* name;
+    // Makes settings writes fail until what it returns is let go.
+    std::function<std::shared_ptr<void>(const fs::path& settings)> begin;
+};
+
+const Failure kFailures[] = {
+    {"aFullDisk", [](const fs::path&) { return std::make_shared<DiskFull>(); }},
+    // The write waits the writer's full patience, 3 s, before it gives up.
+    {"anotherCopyHoldingTheLockPastPatience",
+     [](const fs::path& settings) { return std::make_shared<OtherCopyHolding>(settings); }},
+};
+
+void PrintTo(const Failure& failure, std::ostream* out) {
+    *out << failure.name;
+}
+
+enum class Retry { AtTheNextChange, AtTheProgramsEnd };
+
+class FailedWrite : public KeptSettings,
+                    public ::testing::WithParamInterface<std::tuple<Failure, Retry>> {};
+
+TEST_P(FailedWrite, isWrittenAgainOnceWritingWorksAndNothingIsReported) {
+    const auto& [failure, retry] = GetParam();
+    {
+        const auto failing = failure.begin(folders.settings());
+        zoomIn();
+        writesAreOver();
+    }
+    EXPECT_EQ(app().view().zoom(), 2);
+    EXPECT_EQ(inFile(), kBefore);
+    EXPECT_FALSE(fs::exists(fs::path(folders.settings()).concat(".tmp")));
+    if (retry == Retry::AtTheNextChange) {
+        mute();
+        writesAreOver();
+        EXPECT_EQ(inFile(), (Settings{2, false, 5, true}));
+    } else {
+        program.reset();
+        EXPECT_EQ(inFile(), (Settings{2, false, 5, false}));
+        return;
+    }
+    EXPECT_TRUE(program->reporter.errors.empty());
+    EXPECT_TRUE(program->reporter.fatals.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailedWrite,
+                         ::testing::Combine(::testing::ValuesIn(kFailures),
+                                            ::testing::Values(Retry::AtTheNextChange,
+                                                              Retry::AtTheProgramsEnd)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Retry::AtTheNextChange
+                                         ? "_atTheNextChange"
+                                         : "_atTheProgramsEnd");
+                         });
+
+struct TemporaryCase {
+    const char* name;
+    KeptFile (*file)();
+    std::string before, after;
+};
+
+const TemporaryCase kTemporaries[] = {
+    {"settings", settingsFile, formatSettings({2, false, 7, false}),
+     formatSettings({3, true, 4, true})},
+    {"record", game::recordFile, "10\n", "20\n"},
+};
+
+void PrintTo(const TemporaryCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class Temporary : public ::testing::TestWithParam<TemporaryCase> {
+protected:
+    fs::path file() const { return GetParam().file().path(); }
+    fs::path temporary() const { return fs::path(file()).concat(".tmp"); }
+    XdgFolders folders;
+};
+
+// The temporary file a writer killed before its rename left goes at the
+// next start; one another copy is still writing stays, and its write lands.
+TEST_P(Temporary, aKilledWritersGoesAtTheNextStartAndALiveWritersStays) {
+    put(file(), GetParam().before);
+    const TemporaryCase& row = GetParam();
+    const int status = inChild([&row] {
+        KeptFile kept = row.file();
+        kept.beforeRename = [] { raise(SIGKILL); };
+        kept.update([&row](const auto&) { return row.after; });
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(fs::exists(temporary()));
+    {
+        const Program next;
+        EXPECT_FALSE(fs::exists(temporary()));
+    }
+    EXPECT_EQ(contents(file()), row.before);
+
+    int midway[2], goOn[2];
+    ASSERT_EQ(pipe(midway), 0);
+    ASSERT_EQ(pipe(goOn), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        KeptFile kept = row.file();
+        kept.beforeRename = [&] {
+            char byte = 1;
+            if (write(midway[1], &byte, 1) != 1 || read(goOn[0], &byte, 1) != 1) {
+                _exit(2);
+            }
+        };
+        _exit(kept.update([&row](const auto&) { return row.after; }) ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(midway[0], &byte, 1), 1);
+    {
+        const Program meanwhile;
+        EXPECT_TRUE(fs::exists(temporary()));
+    }
+    ASSERT_EQ(write(goOn[1], &byte, 1), 1);
+    int written = 0;
+    waitpid(writer, &written, 0);
+    for (const int fd : {midway[0], midway[1], goOn[0], goOn[1]}) {
+        close(fd);
+    }
+    EXPECT_TRUE(WIFEXITED(written) && WEXITSTATUS(written) == 0);
+    EXPECT_EQ(contents(file()), row.after);
+    EXPECT_FALSE(fs::exists(temporary()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Temporary, ::testing::ValuesIn(kTemporaries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two copies at once, one through the game's writer and one writing in
+// place, each changing settings the other leaves alone: both are kept.
+TEST(TwoCopies, changingSettingsAtOnceKeepEachOthersChanges) {
+    XdgFolders folders;
+    constexpr int kChanges = 100;
+    const pid_t other = fork();
+    if (other == 0) {
+        SettingsKeeper kept;
+        for (int i = 0; i < kChanges; ++i) {
+            kept.change({.volume = i % 11, .mute = i % 3 == 0});
+        }
+        _exit(kept.allWritten() ? 0 : 1);
+    }
+    keepInBackground(true);
+    SettingsKeeper kept;
+    for (int i = 0; i < kChanges; ++i) {
+        kept.change({.zoom = 1 + i % 4, .fullscreen = i % 2 == 1});
+    }
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(keptWriter().flush());
+    keepInBackground(false);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(kept.allWritten());
+    // The last of each copy's changes.
+    EXPECT_EQ(loadSettings(), (Settings{4, true, 0, true}));
 }
 
 } // namespace

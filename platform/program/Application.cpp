@@ -13,16 +13,19 @@ namespace platform {
 Application::Application(Clock& clock, audio::AudioEngine& audio, ErrorReporter& reporter,
                          std::string dataDir, const std::string& programPath)
     : clock_(clock), audio_(audio), dispatcher_(reporter, titleFromPath(programPath)),
-      random_(clock), dataDir_(std::move(dataDir)), view_([this] { screens_.rescale(); }),
+      random_(clock), dataDir_(std::move(dataDir)), view_(preferences_, [this] { screens_.rescale(); }),
       screens_(*this, view_.mode(),
                SharedKeys{[this](ViewKey key) { view_.viewKey(key); },
                           [this](SoundKey key, TForm& from) { sound_.soundKey(key, from); }}),
-      sound_(clock, audio, screens_) {}
+      sound_(clock, audio, screens_, preferences_) {}
 
 Application::~Application() {
     sound_.hideLevel();
     screens_.release();
     // After the screens: the arcade keeps a game still going as it goes.
+    // While the writer still runs: in place, the retry could wait for a lock
+    // past the end's bound.
+    preferences_.retry();
     finishKeptWrites();
 }
 
@@ -46,7 +49,7 @@ void Application::Start() {
         return;
     }
     // A few bytes, read before the first frame because it is drawn at this size.
-    const Settings settings = loadPreferences();
+    const Settings settings = preferences_.load();
     view_.restore(settings.zoom, settings.fullscreen);
     // Before the first sound.
     sound_.restore(settings.volume, settings.mute);

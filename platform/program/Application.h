@@ -4,6 +4,7 @@
 #include "platform/base/Dispatcher.h"
 #include "platform/base/Random.h"
 #include "platform/base/Services.h"
+#include "platform/program/Preferences.h"
 #include "platform/program/Screens.h"
 #include "platform/program/SoundLevel.h"
 #include "platform/program/ViewPreferences.h"
@@ -57,6 +58,7 @@ private:
     Dispatcher dispatcher_;
     Random random_;
     std::string dataDir_;
+    Preferences preferences_;
     ViewPreferences view_;
     Screens screens_;
     SoundLevel sound_;

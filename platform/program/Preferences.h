@@ -6,10 +6,22 @@
 namespace platform {
 
 // The player's preferences in the settings file, written through the kept
-// files' writer: each change keeps its own settings and leaves the rest as
-// the file has them.
-Settings loadPreferences();
-void keepView(int zoom, bool fullscreen);
-void keepSound(int volume, bool muted);
+// files' writer. Every write carries all of this copy's changes not yet on
+// the disk (see SettingsKeeper), so none is lost to a newer one or to a
+// failed write; settings this copy left alone stay as the file has them.
+class Preferences {
+public:
+    Settings load() const { return loadSettings(); }
+    void keepView(int zoom, bool fullscreen) {
+        keeper_.change({.zoom = zoom, .fullscreen = fullscreen});
+    }
+    void keepSound(int volume, bool muted) { keeper_.change({.volume = volume, .mute = muted}); }
+    // At the program's end, while the writer still runs: a write that failed
+    // is tried once more.
+    void retry() { keeper_.retry(); }
+
+private:
+    SettingsKeeper keeper_;
+};
 
 } // namespace platform

@@ -59,7 +59,7 @@ void SoundLevel::set(int volume, bool muted) {
     volume_ = volume;
     muted_ = muted;
     applyGain();
-    keepSound(volume, muted);
+    kept_.keepSound(volume, muted);
 }
 
 void SoundLevel::applyGain() {

@@ -8,6 +8,7 @@
 
 namespace platform {
 
+class Preferences;
 class Screens;
 class TForm;
 namespace audio {
@@ -23,8 +24,8 @@ constexpr int kLevelShownMs = 1000;
 // level for a moment over the screen in front.
 class SoundLevel {
 public:
-    SoundLevel(Clock& clock, audio::AudioEngine& audio, Screens& screens)
-        : clock_(clock), audio_(audio), screens_(screens) {}
+    SoundLevel(Clock& clock, audio::AudioEngine& audio, Screens& screens, Preferences& kept)
+        : clock_(clock), audio_(audio), screens_(screens), kept_(kept) {}
     ~SoundLevel();
     SoundLevel(const SoundLevel&) = delete;
     SoundLevel& operator=(const SoundLevel&) = delete;
@@ -54,6 +55,7 @@ private:
     Clock& clock_;
     audio::AudioEngine& audio_;
     Screens& screens_;
+    Preferences& kept_;
     int volume_ = 10;
     bool muted_ = false;
     TForm* levelShownOn_ = nullptr;

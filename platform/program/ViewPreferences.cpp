@@ -30,7 +30,7 @@ void ViewPreferences::set(int zoom, bool fullscreen) {
     }
     mode_ = {zoom, fullscreen};
     changed_();
-    keepView(zoom, fullscreen);
+    kept_.keepView(zoom, fullscreen);
 }
 
 void ViewPreferences::viewKey(ViewKey key) {

@@ -7,6 +7,10 @@
 #include <functional>
 
 namespace platform {
+class Preferences;
+}
+
+namespace platform {
 
 // How every screen is shown, beyond the described game: zoomed by a whole
 // factor, or each filling the display. Both are remembered in the settings
@@ -14,7 +18,8 @@ namespace platform {
 class ViewPreferences {
 public:
     // `changed` redraws the screens at the new mode.
-    explicit ViewPreferences(std::function<void()> changed) : changed_(std::move(changed)) {}
+    ViewPreferences(Preferences& kept, std::function<void()> changed)
+        : kept_(kept), changed_(std::move(changed)) {}
 
     const ViewMode& mode() const { return mode_; }
     int zoom() const { return mode_.zoom; }
@@ -29,6 +34,7 @@ public:
 private:
     void set(int zoom, bool fullscreen);
 
+    Preferences& kept_;
     std::function<void()> changed_;
     ViewMode mode_;
 };

@@ -82,6 +82,11 @@ bool lockWithin(int fd) {
     return true;
 }
 
+int openLock(const fs::path& file) {
+    const fs::path lockFile = fs::path(file).concat(kLockSuffix);
+    return ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
 } // namespace
 
 fs::path keptFolder(XdgFolder folder) {
@@ -178,8 +183,7 @@ bool KeptFile::update(const Change& change) const {
     }
     std::error_code ignored;
     fs::create_directories(file.parent_path(), ignored);
-    const fs::path lockFile = fs::path(file).concat(kLockSuffix);
-    Descriptor lock(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+    Descriptor lock(openLock(file));
     if (!lock.valid() || !lockWithin(lock.get())) {
         return false;
     }
@@ -189,6 +193,20 @@ bool KeptFile::update(const Change& change) const {
         return true;
     }
     return writeAtomically(file, *now, beforeRename);
+}
+
+void KeptFile::removeStaleTemporary() const {
+    const fs::path file = path();
+    const fs::path temporary = fs::path(file).concat(kTemporarySuffix);
+    struct stat info {};
+    // Most starts find none, and make no lock file for nothing.
+    if (file.empty() || ::lstat(temporary.c_str(), &info) != 0) {
+        return;
+    }
+    Descriptor lock(openLock(file));
+    if (lock.valid() && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+        ::unlink(temporary.c_str());
+    }
 }
 
 } // namespace platform

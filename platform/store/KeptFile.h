@@ -48,6 +48,13 @@ public:
     using Change = std::function<std::optional<std::string>(const std::optional<std::string>&)>;
     bool update(const Change& change) const;
 
+    // Removes the temporary file a writer killed before its rename left
+    // beside the file. A writer makes and renames its temporary only while it
+    // holds the lock, so one found with the lock free is stale: it goes,
+    // under the lock, taken without waiting; a write another copy has under
+    // way holds the lock, and its temporary stays.
+    void removeStaleTemporary() const;
+
     // For tests: runs between the temporary file and the rename.
     std::function<void()> beforeRename;
 

@@ -25,9 +25,11 @@ public:
     KeptWriter& operator=(const KeptWriter&) = delete;
 
     // Queues file.update(change) and returns at once. A write to the same
-    // file that has not begun yet is dropped: only the latest counts, so
-    // `change` must hold copies, never references to state that moves on.
-    // `done` runs on the writer's thread once the write is over.
+    // file that has not begun yet is dropped, `done` and all: only the
+    // latest counts, so `change` must stand for every write before it, and
+    // hold copies, or shared state it reads under a lock when it runs; never
+    // references to state that moves on. `done` runs on the writer's thread
+    // once the write is over.
     void post(KeptFile file, KeptFile::Change change, Done done = {});
     // Waits until everything posted so far is over. False when `patience`
     // ran out first.

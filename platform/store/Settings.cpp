@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <map>
+#include <mutex>
 
 namespace platform {
 
@@ -74,13 +75,85 @@ bool saveSettings(const Settings& settings) {
                                         const std::optional<std::string>&) { return text; });
 }
 
-bool changeSettings(const std::function<void(Settings&)>& change) {
-    // Copied: the write may run later, on the writer's thread.
-    return keepFile(settingsFile(), [change](const std::optional<std::string>& text) {
-        Settings settings = text ? parseSettings(*text).value_or(Settings{}) : Settings{};
-        change(settings);
-        return formatSettings(settings);
-    });
+Settings SettingsChange::appliedTo(Settings s) const {
+    s.zoom = zoom.value_or(s.zoom);
+    s.fullscreen = fullscreen.value_or(s.fullscreen);
+    s.volume = volume.value_or(s.volume);
+    s.mute = mute.value_or(s.mute);
+    return s;
+}
+
+void SettingsChange::add(const SettingsChange& newer) {
+    zoom = newer.zoom ? newer.zoom : zoom;
+    fullscreen = newer.fullscreen ? newer.fullscreen : fullscreen;
+    volume = newer.volume ? newer.volume : volume;
+    mute = newer.mute ? newer.mute : mute;
+}
+
+void SettingsChange::remove(const SettingsChange& written) {
+    // A setting changed again since the write took it stays: the file does
+    // not hold it yet.
+    const auto drop = [](auto& mine, const auto& theirs) {
+        if (mine == theirs) {
+            mine.reset();
+        }
+    };
+    drop(zoom, written.zoom);
+    drop(fullscreen, written.fullscreen);
+    drop(volume, written.volume);
+    drop(mute, written.mute);
+}
+
+// Shared with the writes, which may run on the writer's thread after the
+// keeper is gone.
+struct SettingsKeeper::Unwritten {
+    mutable std::mutex mutex;
+    SettingsChange changes;
+};
+
+SettingsKeeper::SettingsKeeper() : unwritten_(std::make_shared<Unwritten>()) {}
+
+bool SettingsKeeper::change(const SettingsChange& change) {
+    {
+        const std::lock_guard lock(unwritten_->mutex);
+        unwritten_->changes.add(change);
+    }
+    return write();
+}
+
+void SettingsKeeper::retry() {
+    if (!allWritten()) {
+        write();
+    }
+}
+
+bool SettingsKeeper::allWritten() const {
+    const std::lock_guard lock(unwritten_->mutex);
+    return unwritten_->changes.empty();
+}
+
+bool SettingsKeeper::write() {
+    // What the write took, to be let go of once it is on the disk.
+    auto taken = std::make_shared<SettingsChange>();
+    return keepFile(
+        settingsFile(),
+        [unwritten = unwritten_, taken](const std::optional<std::string>& text) {
+            {
+                const std::lock_guard lock(unwritten->mutex);
+                *taken = unwritten->changes;
+            }
+            if (taken->empty()) {
+                return std::optional<std::string>();
+            }
+            const Settings there = text ? parseSettings(*text).value_or(Settings{}) : Settings{};
+            return std::optional(formatSettings(taken->appliedTo(there)));
+        },
+        [unwritten = unwritten_, taken](bool written) {
+            if (written) {
+                const std::lock_guard lock(unwritten->mutex);
+                unwritten->changes.remove(*taken);
+            }
+        });
 }
 
 } // namespace platform

@@ -3,7 +3,7 @@
 
 #include "platform/store/KeptFile.h"
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +25,22 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
+// Some settings set anew; one left empty stays as it is.
+struct SettingsChange {
+    // Initialised, so a change may name only the settings it sets.
+    std::optional<int> zoom = {};
+    std::optional<bool> fullscreen = {};
+    std::optional<int> volume = {};
+    std::optional<bool> mute = {};
+
+    bool empty() const { return !zoom && !fullscreen && !volume && !mute; }
+    Settings appliedTo(Settings settings) const;
+    // The newer one's settings win.
+    void add(const SettingsChange& newer);
+    // Lets go of the settings `written` holds as this one does.
+    void remove(const SettingsChange& written);
+};
+
 // One "name value" line per setting, every setting exactly once. Anything
 // else, a value out of range included, makes the whole file count for
 // nothing: a half-read file would mix the player's choice with defaults.
@@ -33,14 +49,36 @@ std::string formatSettings(const Settings& settings);
 
 // The defaults when there is no file or it is broken.
 Settings loadSettings();
-// False when the file could not be written; the game goes on as set. While
-// the event loop runs it is written in the background (see keepFile).
+// The whole file at once. False when it could not be written. While the
+// event loop runs it is written in the background (see keepFile).
 bool saveSettings(const Settings& settings);
-// Changes some settings and keeps the rest as the file has them now, which
-// another copy of the game may have written since this one read it.
-bool changeSettings(const std::function<void(Settings&)>& change);
 
-// For tests: the file itself.
+// This copy's settings changes on their way to the file. Every write puts
+// all the changes not yet on the disk over the file as it is when the write
+// runs: a write that waits its turn and gives way to a newer one, or fails
+// (a full disk, another copy holding the lock past the writer's patience),
+// loses nothing, as the next one carries its changes too; and what another
+// copy changed meanwhile in settings this one left alone stays.
+class SettingsKeeper {
+public:
+    SettingsKeeper();
+
+    // Takes the change in and writes (see keepFile for what true means).
+    bool change(const SettingsChange& change);
+    // At the program's end, while its writer still runs: one more write
+    // when changes are still not on the disk.
+    void retry();
+    // Whether every change taken in is on the disk.
+    bool allWritten() const;
+
+private:
+    bool write();
+
+    struct Unwritten;
+    std::shared_ptr<Unwritten> unwritten_;
+};
+
+// The file itself.
 KeptFile settingsFile();
 
 } // namespace platform
