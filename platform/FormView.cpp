@@ -40,12 +40,13 @@ constexpr char kButtonlessRole[] = "zvortan-buttonless";
 // window (and removes it) for the windows it manages from then on, so it is
 // said again before each mapping.
 void noCloseButtonUnderIcewm(QWidget& window) {
+    // Qt's offscreen platform has the interface too, with no connection.
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) {
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) {
         return;
     }
     window.setWindowRole(QString::fromLatin1(kButtonlessRole));
-    xcb_connection_t* c = x11->connection();
     static const xcb_atom_t option = [c] {
         constexpr std::string_view name = "_ICEWM_WINOPTHINT";
         xcb_intern_atom_reply_t* reply =
@@ -96,13 +97,12 @@ QWidget* FormView::widgetFor(const Control& control) {
 void FormView::syncWindow() {
     // A chooser is a dialog to the window system: only a dialog is kept
     // above the window it belongs to.
+    // Every screen may be closed (see noCloseButtonUnderIcewm); the toolkit
+    // gives whatever may be closed a system menu too.
     Qt::WindowFlags flags = (form_.PopupParent ? Qt::Dialog : Qt::Window) |
                             Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowCloseButtonHint;
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     const BorderIcons& icons = form_.BorderIcons;
-    if (icons.SystemMenu) {
-        flags |= Qt::WindowSystemMenuHint;
-    }
     if (icons.Minimize) {
         flags |= Qt::WindowMinimizeButtonHint;
     }

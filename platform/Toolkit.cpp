@@ -274,10 +274,11 @@ private:
 
 // The toolkit may come up on a connection that broke while it was made.
 void checkConnection() {
-    if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        if (xcb_connection_has_error(x11->connection()) != 0) {
-            displayWentAway();
-        }
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Qt's offscreen platform has the interface too, with no connection.
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection && xcb_connection_has_error(connection) != 0) {
+        displayWentAway();
     }
 }
 
