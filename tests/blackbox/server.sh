@@ -422,7 +422,7 @@ toolkit_crash() {
     backtrace="no core to read"
     core=$(ls "$game_dir"/core* 2>/dev/null | head -n1)
     [ -n "$core" ] && command -v gdb >/dev/null || return 1
-    backtrace=$(gdb -batch -nx -ex 'bt 20' "$game_dir/zvortan" "$core" 2>/dev/null | grep '^#')
+    backtrace=$(gdb -batch -nx -ex 'bt 20' "$game_dir/zvortan" "$core" 2>/dev/null | grep '^#' | uniq)
     rm -f "$core"
     head -n1 <<<"$backtrace" | grep -qE 'libQt6|libxcb|QXcb|xcb_' && grep -q 'QXcb' <<<"$backtrace"
 }
