@@ -8,11 +8,11 @@
 #   share/man/man6/zvortan.6
 #
 # The Debian package (debian/) installs the same with
-# -DCMAKE_INSTALL_BINDIR=games -DZVORTAN_FONT_COPIES=OFF: /usr/games/zvortan,
+# -DCMAKE_INSTALL_BINDIR=games -DZVORTAN_INSTALL_FONTS=OFF: /usr/games/zvortan,
 # and fonts/ as links into the font packages (debian/zvortan.links) with the
 # notes on them as share/doc/zvortan/README.fonts.
 
-option(ZVORTAN_FONT_COPIES "Install copies of the fonts; off where a package links to the font packages" ON)
+option(ZVORTAN_INSTALL_FONTS "Install copies of the fonts; off where a package links to the font packages" ON)
 set(ZVORTAN_APP_ID org.example.zvortan)
 
 # The program knows one way from its folder to its data: bin/ and games/ are
@@ -23,7 +23,7 @@ if(NOT ZVORTAN_INSTALLED_DATA STREQUAL "../${ZVORTAN_INSTALL_DATADIR}")
 endif()
 
 install(TARGETS zvortan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(ZVORTAN_FONT_COPIES)
+if(ZVORTAN_INSTALL_FONTS)
   install(DIRECTORY ${ZVORTAN_FONTS_DIR} DESTINATION ${ZVORTAN_INSTALL_DATADIR})
 else()
   install(FILES ${CMAKE_SOURCE_DIR}/fonts/README DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.fonts)

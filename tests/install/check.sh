@@ -259,7 +259,8 @@ build_in() { # name, folder to build in there, then env settings and dpkg-buildp
     mounted "$root" "$builder" bash -c '
         root=$1 user=$2 host=$3; shift 3
         hostname "$host"
-        exec chroot --userspec="$user" "$root" "$@"' \
+        # Not exec: the changed user would lose unshare'"'"'s kill on its way out.
+        chroot --userspec="$user" "$root" "$@"' \
         build_in "$root" "$user" "${HOSTNAME_FOR_BUILD:-builder}" \
         "${system_env[@]}" HOME=/build "${envs[@]}" bash -c '
             umask "$UMASK" && cd "$1" && dpkg-source -x zvortan_*.dsc zvortan &&
