@@ -34,8 +34,9 @@ cleanup() {
     [ -n "$game" ] && kill "$game" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     # The minimal systems are large: they go with the run.
-    [ -n "${systems:-}" ] && rm -rf "$systems/runtime" "$systems/player" "$systems"/build-*.changes \
-        "$systems"/build-*.work "$systems"/build-*.root
+    # The packages built stay in <build dir>/install-check/{first,second}.out.
+    [ -n "${systems:-}" ] && rm -rf "$systems/runtime" "$systems/player" \
+        "$systems"/{first,second}.{root,changes,work}
     rm -rf "$work"
 }
 trap cleanup EXIT
