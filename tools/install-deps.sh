@@ -19,7 +19,7 @@ player=(
 tests=(
     googletest libgtest-dev libgmock-dev
     xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox icewm xfwm4 dbus-daemon weston xwayland pulseaudio pulseaudio-utils
-    appstream desktop-file-utils dpkg-dev file lintian debootstrap
+    appstream desktop-file-utils dpkg-dev file lintian debootstrap debhelper autopkgtest diffoscope-minimal
     libx11-dev libxdamage-dev libxtst-dev libbenchmark-dev python3 linux-perf gdb
     clang libclang-rt-14-dev clang-format clang-format-15
 )
