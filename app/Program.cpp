@@ -20,6 +20,7 @@
 namespace app {
 
 bool createScreens(platform::Application& app, platform::ErrorReporter& reporter) {
+    const std::string title = platform::tr(platform::kFatalErrorTitle);
     try {
         app.CreateForm(Form4);
         app.CreateForm(Fmain);
@@ -31,15 +32,17 @@ bool createScreens(platform::Application& app, platform::ErrorReporter& reporter
         app.CreateForm(Form8);
         app.CreateForm(Form9);
     } catch (const std::bad_alloc&) {
-        reporter.showFatal(platform::kFatalErrorTitle, "Out of memory.");
+        reporter.showFatal(title,
+                           platform::tr(platform::mark("Error box/start", "Out of memory.")));
         return false;
     } catch (const std::exception& e) {
         // A sound that won't open, a picture that won't load, or anything
         // else: the game can't start without all its screens.
-        reporter.showFatal(platform::kFatalErrorTitle, e.what());
+        reporter.showFatal(title, e.what());
         return false;
     } catch (...) {
-        reporter.showFatal(platform::kFatalErrorTitle, "Unexpected error.");
+        reporter.showFatal(title,
+                           platform::tr(platform::mark("Error box/start", "Unexpected error.")));
         return false;
     }
     return true;

@@ -5,16 +5,20 @@
 #include "platform/ErrorReporter.h"
 #include "platform/Gamepads.h"
 #include "platform/Toolkit.h"
+#include "platform/Translation.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioEngine.h"
 
 #include <iostream>
 
 int main(int argc, char** argv) {
+    // Before anything is written or drawn, --help included.
+    platform::chooseLanguage(app::languageOption(argc, argv));
     if (const auto status = app::answerCommandLine(argc, argv, std::cout, std::cerr)) {
         return *status;
     }
     platform::Toolkit toolkit(argc, argv);
+    platform::installLanguage();
     platform::audio::AudioEngine audio(toolkit.clock(), nullptr, app::kSoundFontPath);
     platform::MessageBoxReporter reporter;
     platform::Application application(toolkit.clock(), audio, reporter, toolkit.dataDir(),

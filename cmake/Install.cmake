@@ -87,9 +87,10 @@ foreach(component Unspecified deb)
   endif()
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/graphics ${CMAKE_SOURCE_DIR}/sounds
     DESTINATION ${ZVORTAN_INSTALL_DATADIR} COMPONENT ${component} ${only})
-  install(FILES ${CMAKE_SOURCE_DIR}/dist/${ZVORTAN_APP_ID}.desktop
+  # Translated from po/ by cmake/Translations.cmake.
+  install(FILES ${CMAKE_BINARY_DIR}/dist/${ZVORTAN_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ${component} ${only})
-  install(FILES ${CMAKE_SOURCE_DIR}/dist/${ZVORTAN_APP_ID}.metainfo.xml
+  install(FILES ${CMAKE_BINARY_DIR}/dist/${ZVORTAN_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT ${component} ${only})
   foreach(size 16 22 24 32 48 64 128 256)
     install(FILES ${CMAKE_SOURCE_DIR}/dist/icons/zvortan-${size}.png
@@ -109,7 +110,9 @@ set(CPACK_PACKAGE_CONTACT "Z-VORTAN 99 team <team@example.org>")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "top-down arcade driving game
 Steer past the oncoming traffic on a road seen from above: a timed race
 against the clock and an endless arcade, with a choice of car, motorcycle or
-monster truck, music and sound effects. Russian user interface.")
+monster truck, music and sound effects. It speaks Russian, English, German,
+French, Spanish, Italian, Brazilian Portuguese, Polish, Czech, Dutch and
+Ukrainian, following the desktop's language.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -5,6 +5,7 @@
 #include "platform/FormView.h"
 #include "platform/KeptWriter.h"
 #include "platform/Settings.h"
+#include "platform/Translation.h"
 #include "platform/audio/AudioEngine.h"
 
 #include <QApplication>
@@ -24,8 +25,8 @@ namespace {
 // span 36 dB, from as the sounds are made down to a murmur, then silence.
 constexpr float kDecibelsPerStep = 4.0f;
 
-constexpr const char* kVolumeCaption = "Громкость: ";
-constexpr const char* kMutedCaption = "Звук выключен";
+constexpr Text kVolumeCaption = mark("Notice/volume", "Громкость: %1");
+constexpr Text kMutedCaption = mark("Notice/muted", "Звук выключен");
 
 } // namespace
 
@@ -188,8 +189,8 @@ void Application::showLevel(TForm& from) {
         levelShownOn_->view().hideNotice();
     }
     levelShownOn_ = front;
-    front->view().showNotice(muted_ ? std::string(kMutedCaption)
-                                    : kVolumeCaption + std::to_string(volume_));
+    front->view().showNotice(muted_ ? tr(kMutedCaption)
+                                    : tr(kVolumeCaption, std::to_string(volume_)));
     // Each key shows the level for the full time again.
     if (levelTimer_) {
         clock_.stop(*levelTimer_);

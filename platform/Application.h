@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Dispatcher.h"
 #include "platform/Random.h"
+#include "platform/Translation.h"
 
 #include <functional>
 #include <memory>
@@ -29,7 +30,7 @@ enum class SoundKey { Mute, Louder, Quieter };
 constexpr int kLevelShownMs = 1000;
 
 // Title of the start-up failure box, as the runtime's last-resort report has it.
-constexpr const char* kFatalErrorTitle = "Application Error";
+constexpr Text kFatalErrorTitle = mark("Error box/window", "Application Error");
 
 // The program object: owns the screens in creation order, their dispatcher
 // and random draws, and ends the run.
