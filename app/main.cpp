@@ -27,8 +27,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::Gamepads pads(application);
-    // The SoundFont and the pads would only hold the intro's first frame back.
+    // The SoundFont, the pads and Qt's own words would only hold the intro's first
+    // frame back.
     toolkit.afterFirstFrame([&audio, &pads] {
+        platform::installToolkitLanguage();
         audio.loadSoundFontSoon();
         pads.start();
     });

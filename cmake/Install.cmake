@@ -121,6 +121,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # synthesizer and sound output the program opens itself when first needed,
 # and the font packages whose files fonts/ links to.
 list(JOIN ZVORTAN_FONT_PACKAGES ", " font_depends)
+# Qt's own words (a message box's buttons) in the player's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-qpa-plugins, timgm6mb-soundfont, libfluidsynth3, libsdl2-2.0-0, ${font_depends}")
 set(CPACK_STRIP_FILES ON)

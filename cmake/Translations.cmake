@@ -12,6 +12,8 @@ find_program(LCONVERT lconvert PATHS /usr/lib/qt6/bin /usr/lib/qt6/libexec REQUI
 find_program(XGETTEXT xgettext REQUIRED)
 find_program(MSGCAT msgcat REQUIRED)
 find_program(MSGFMT msgfmt REQUIRED)
+find_program(MSGCMP msgcmp REQUIRED)
+find_program(MSGMERGE msgmerge REQUIRED)
 
 set(ZVORTAN_PO_DIR ${CMAKE_SOURCE_DIR}/po)
 set(ZVORTAN_TEXTS_TABLE ${CMAKE_BINARY_DIR}/po/texts.json)
@@ -79,3 +81,13 @@ add_custom_command(OUTPUT ${ZVORTAN_DESKTOP_FILE} ${ZVORTAN_METAINFO_FILE}
   COMMENT "Translating the desktop entry and the AppStream file"
   VERBATIM)
 add_custom_target(zvortan_metadata ALL DEPENDS ${ZVORTAN_DESKTOP_FILE} ${ZVORTAN_METAINFO_FILE})
+
+# After a text changes: `cmake --build build --target zvortan_update_po` brings
+# every PO file in step with the template, the translations kept.
+set(update_commands)
+foreach(code IN LISTS ZVORTAN_LANGUAGES)
+  list(APPEND update_commands COMMAND ${MSGMERGE} --quiet --update --backup=none --no-fuzzy-matching
+       ${ZVORTAN_PO_DIR}/${code}.po ${pot})
+endforeach()
+add_custom_target(zvortan_update_po ${update_commands} DEPENDS ${pot}
+  COMMENT "Bringing po/*.po in step with the template" VERBATIM)

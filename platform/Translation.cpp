@@ -18,7 +18,9 @@ constexpr const char* kTranslations = ":/i18n";
 struct Translators {
     QTranslator game;
     QTranslator toolkit;
+    QString code;
     bool loaded = false;
+    bool toolkitLoaded = false;
 };
 
 Translators& translators() {
@@ -91,20 +93,17 @@ std::string tr(const Text& text, const std::string& arg1, const std::string& arg
 
 std::string chooseLanguage(std::string_view requested) {
     Translators& t = translators();
-    const QStringList wanted =
-        requested.empty()
-            ? QLocale::system().uiLanguages()
-            : QStringList{QString::fromUtf8(requested.data(), qsizetype(requested.size()))};
-    const QString code = firstTranslated(wanted);
-    t.loaded = !code.isEmpty() && t.game.load(gameFile(code));
+    const QStringList wanted = requested.empty()
+                                   ? QLocale::system().uiLanguages()
+                                   : QStringList{QString::fromUtf8(requested.data(),
+                                                                   qsizetype(requested.size()))};
+    t.code = firstTranslated(wanted);
+    t.loaded = !t.code.isEmpty() && t.game.load(gameFile(t.code));
+    t.toolkitLoaded = false;
     if (!t.loaded) {
-        (void)t.toolkit.load(QString());
-        return {};
+        t.code.clear();
     }
-    // Debian's qt6-translations-l10n; a language it lacks keeps Qt's English.
-    (void)t.toolkit.load(QStringLiteral("qtbase_") + code,
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    return code.toStdString();
+    return t.code.toStdString();
 }
 
 void installLanguage() {
@@ -112,6 +111,21 @@ void installLanguage() {
     QCoreApplication::removeTranslator(&t.game);
     QCoreApplication::removeTranslator(&t.toolkit);
     if (t.loaded) {
+        QCoreApplication::installTranslator(&t.game);
+    }
+}
+
+void installToolkitLanguage() {
+    Translators& t = translators();
+    if (!t.loaded || t.toolkitLoaded) {
+        return;
+    }
+    t.toolkitLoaded = true;
+    // Debian's qt6-translations-l10n; a language it lacks keeps Qt's English.
+    if (t.toolkit.load(QStringLiteral("qtbase_") + t.code,
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        // Below the game's own, which are looked up first.
+        QCoreApplication::removeTranslator(&t.game);
         QCoreApplication::installTranslator(&t.toolkit);
         QCoreApplication::installTranslator(&t.game);
     }

@@ -33,10 +33,13 @@ std::string tr(const Text& text, const std::string& arg1, const std::string& arg
 // for; Russian, C and POSIX stop the search, as they are the game's own.
 // Returns the code of the language loaded, empty when the game's own stays.
 std::string chooseLanguage(std::string_view requested);
-// Hands the chosen translations to the toolkit once it has started: Qt's own
-// texts (a message box's buttons) in the same language, and whatever the
+// Hands the chosen words to the toolkit once it has started, for what the
 // platform translates through QCoreApplication::translate.
 void installLanguage();
+// Qt's own texts (a message box's buttons, a text box's menu) in the same
+// language: once, when the first box shows or after the first frame, as
+// they would only hold that frame back.
+void installToolkitLanguage();
 // The languages shipped besides Russian, as codes ("de", "pt_BR").
 std::string shippedLanguages();
 
