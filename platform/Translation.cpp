@@ -93,10 +93,10 @@ std::string tr(const Text& text, const std::string& arg1, const std::string& arg
 
 std::string chooseLanguage(std::string_view requested) {
     Translators& t = translators();
-    const QStringList wanted = requested.empty()
-                                   ? QLocale::system().uiLanguages()
-                                   : QStringList{QString::fromUtf8(requested.data(),
-                                                                   qsizetype(requested.size()))};
+    const QStringList wanted =
+        requested.empty()
+            ? QLocale::system().uiLanguages()
+            : QStringList{QString::fromUtf8(requested.data(), qsizetype(requested.size()))};
     t.code = firstTranslated(wanted);
     t.loaded = !t.code.isEmpty() && t.game.load(gameFile(t.code));
     t.toolkitLoaded = false;

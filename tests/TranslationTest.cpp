@@ -4,15 +4,17 @@
 // screen in each state shows its words in that language and, in the Latin
 // scripts, no Cyrillic at all; and under Russian, C or a language the game has
 // no words for, every screen is the one drawn without translations.
+#include "platform/Translation.h"
 #include "Harness.h"
 #include "NoSettings.h"
 #include "game/Unit2.h"
 #include "game/Unit3.h"
+#include "game/Unit5.h"
+#include "game/Unit6.h"
 #include "platform/Controls.h"
 #include "platform/FontFaces.h"
 #include "platform/Fonts.h"
 #include "platform/FormView.h"
-#include "platform/Translation.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 #include "screens/Unit7.h"
@@ -22,7 +24,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QJsonArray>
@@ -71,9 +72,9 @@ const std::vector<Entry>& table() {
         std::vector<Entry> out;
         for (const QJsonValue& v : readJson(ZVORTAN_TEXTS_TABLE).array()) {
             const QJsonObject o = v.toObject();
-            out.push_back({o["context"].toString(), o["source"].toString(),
-                           o["room"].toInt(-1), o["lines"].toInt(-1), o["width"].toInt(-1),
-                           o["font"].toString(), o["arg"].toString()});
+            out.push_back({o["context"].toString(), o["source"].toString(), o["room"].toInt(-1),
+                           o["lines"].toInt(-1), o["width"].toInt(-1), o["font"].toString(),
+                           o["arg"].toString()});
         }
         return out;
     }();
@@ -109,7 +110,8 @@ bool hasCyrillic(const QString& text) {
 }
 
 QString shown(const Entry& e) {
-    QString text = QString::fromStdString(tr(e.context.toUtf8().constData(), e.source.toStdString()));
+    QString text =
+        QString::fromStdString(tr(e.context.toUtf8().constData(), e.source.toStdString()));
     return e.arg.isEmpty() ? text : text.arg(e.arg);
 }
 
@@ -205,9 +207,9 @@ TEST_F(Words, everyTextOfEveryLanguageFitsItsRoomInTheFaceThatDrawsIt) {
                 continue;
             }
             const int width = textSize(face, text.toStdString()).first;
-            EXPECT_LE(width, e.room) << code << ", " << e.context.toStdString() << " \""
-                                     << text.toStdString() << "\": " << width
-                                     << " px in a room of " << e.room << " px";
+            EXPECT_LE(width, e.room)
+                << code << ", " << e.context.toStdString() << " \"" << text.toStdString()
+                << "\": " << width << " px in a room of " << e.room << " px";
             widths[e.context] += " " + code + ":" + std::to_string(width);
         }
     }
@@ -225,7 +227,10 @@ std::optional<QString> drawingFamily(const Font& face, QChar c) {
         for (const QString& family : standIn.families) {
             QFont f = toQFont(face);
             f.setFamily(family);
-            if (QFontInfo(f).family() == family && QRawFont::fromFont(f).supportsCharacter(c)) {
+            // The family the face came from: Qt adds a foundry to a name the
+            // system has too ("P052 [UKWN]").
+            const QRawFont raw = QRawFont::fromFont(f);
+            if (raw.familyName() == family && raw.supportsCharacter(c)) {
                 return family;
             }
         }
@@ -251,8 +256,9 @@ TEST_F(Words, everyLetterOfEveryLanguageIsInTheOneFaceThatDrawsItsText) {
                     continue;
                 }
                 const auto family = drawingFamily(face, c);
-                EXPECT_TRUE(family) << code << ", " << e.context.toStdString() << ": no stand-in for "
-                                    << face.Name << " has '" << QString(c).toStdString() << "'";
+                EXPECT_TRUE(family)
+                    << code << ", " << e.context.toStdString() << ": no stand-in for " << face.Name
+                    << " has '" << QString(c).toStdString() << "'";
                 if (family) {
                     families.insert(*family);
                 }
@@ -309,12 +315,17 @@ protected:
     void look(const char* state) {
         SCOPED_TRACE(state);
         const std::string code = GetParam();
+        // A translation may be spelt as another text's Russian ("Буууум!").
+        std::set<QString> translations;
+        for (const Entry& e : table()) {
+            translations.insert(shown(e));
+        }
         for (const QString& text : visibleTexts(*p().app)) {
             if (latinScript(code)) {
                 EXPECT_FALSE(hasCyrillic(text)) << code << ": \"" << text.toStdString() << "\"";
             }
             for (const Entry& e : table()) {
-                if (text == e.source && shown(e) != e.source && !e.source.contains("%1")) {
+                if (text == e.source && shown(e) != e.source && !translations.count(text)) {
                     ADD_FAILURE() << code << ": \"" << text.toStdString() << "\" left untranslated";
                 }
             }
@@ -365,13 +376,13 @@ TEST_P(EveryScreen, showsEveryTextInTheLanguageInEachState) {
     EXPECT_TRUE(race.PauseLabel.Visible);
     look("race held");
     p().key(race, 'P');
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 20 && race.Shape3.Visible; ++i) {
         p().key(race, VK_LEFT);
     }
     EXPECT_EQ(race.Label3.Caption, expected("Unit2+Unit3/Label3/left edge", "Буууум!"));
     look("race, off the left edge");
     p().click(race.SpeedButton2);
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 20 && race.Shape3.Visible; ++i) {
         p().key(race, VK_RIGHT);
     }
     EXPECT_EQ(race.Label3.Caption, expected("Unit2+Unit3/Label3/right edge", "Бууум!"));
