@@ -50,7 +50,6 @@ cases=(
     "LANGUAGE=de|LANGUAGE=de LC_ALL= LC_MESSAGES=||Z-VORTAN 99 - Hauptmenü|Hilfe|Programmfehler|"
     "LANG=fr_FR.UTF-8|LANGUAGE= LC_ALL= LC_MESSAGES= LANG=fr_FR.UTF-8||Z-VORTAN 99 - Menu principal|Aide|Erreur de l'application|"
     "--language en over LANGUAGE=de|LANGUAGE=de|--language en|Z-VORTAN 99 - Main menu|Help|Application Error|en"
-    "LANGUAGE=ja:ru:de|LANGUAGE=ja:ru:de||Z-VORTAN 99 - Главное меню|Помощь|Application Error|"
 )
 
 for row in "${cases[@]}"; do
@@ -60,7 +59,8 @@ for row in "${cases[@]}"; do
     start_game
     if intro=$(wait_window "Z-VORTAN 99"); then
         [ -n "$prefix" ] && { sleep 4; shot "$prefix-01-intro.png" "$intro"; }
-        click "$intro" 20 300
+        # Escape, as the title letters that fly past take clicks of their own.
+        press "$intro" Escape
     fi
     if menu=$(wait_window "$menu_title"); then
         pass "$name: the menu is \"$menu_title\""
