@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <ostream>
+#include <string>
 
 namespace app {
 
@@ -13,5 +14,9 @@ namespace app {
 // place for it.
 std::optional<int> answerCommandLine(int argc, const char* const* argv, std::ostream& out,
                                      std::ostream& err);
+
+// The language --language CODE (or --language=CODE) asks for, the last one
+// given; empty when none is.
+std::string languageOption(int argc, const char* const* argv);
 
 } // namespace app

@@ -24,6 +24,7 @@ namespace app {
 bool createScreens(platform::Application& app, platform::ErrorReporter& reporter) {
     platform::settingsFile().removeStaleTemporary();
     game::recordFile().removeStaleTemporary();
+    const std::string title = platform::tr(platform::kFatalErrorTitle);
     try {
         platform::Screens& screens = app.screens();
         screens.CreateForm(Form4);
@@ -36,15 +37,17 @@ bool createScreens(platform::Application& app, platform::ErrorReporter& reporter
         screens.CreateForm(Form8);
         screens.CreateForm(Form9);
     } catch (const std::bad_alloc&) {
-        reporter.showFatal(platform::kFatalErrorTitle, "Out of memory.");
+        reporter.showFatal(title,
+                           platform::tr(platform::mark("Error box/start", "Out of memory.")));
         return false;
     } catch (const std::exception& e) {
         // A sound that won't open, a picture that won't load, or anything
         // else: the game can't start without all its screens.
-        reporter.showFatal(platform::kFatalErrorTitle, e.what());
+        reporter.showFatal(title, e.what());
         return false;
     } catch (...) {
-        reporter.showFatal(platform::kFatalErrorTitle, "Unexpected error.");
+        reporter.showFatal(title,
+                           platform::tr(platform::mark("Error box/start", "Unexpected error.")));
         return false;
     }
     return true;

@@ -44,9 +44,10 @@ endfunction()
 # Viner Hand ITC: a pen hand whose digits read at a glance
 zvortan_font_package(fonts-humor-sans
   FILES /usr/share/fonts/truetype/humor-sans/Humor-Sans.ttf)
-# Lucida Calligraphy
+# Lucida Calligraphy; and Papyrus's Cyrillic (P052, the intro's word in Ukrainian)
 zvortan_font_package(fonts-urw-base35
-  FILES /usr/share/fonts/opentype/urw-base35/Z003-MediumItalic.otf)
+  FILES /usr/share/fonts/opentype/urw-base35/Z003-MediumItalic.otf
+        /usr/share/fonts/opentype/urw-base35/P052-Bold.otf)
 # Papyrus
 zvortan_font_package(fonts-adf-irianis
   FILES /usr/share/fonts/truetype/adf/IrianisADFStd-Regular.otf

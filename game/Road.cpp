@@ -64,9 +64,9 @@ void Road::showExplosion(int explosionLeft) {
     Timer1.Enabled = false;
 }
 
-void Road::showCrash(int explosionLeft, const char* message) {
+void Road::showCrash(int explosionLeft, const platform::Text& message) {
     showExplosion(explosionLeft);
-    Label3.Caption = message;
+    Label3.Caption = platform::tr(message);
 }
 
 void Road::showCollision() {

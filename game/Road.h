@@ -4,6 +4,7 @@
 #include "platform/elements/Controls.h"
 #include "platform/elements/Form.h"
 #include "platform/elements/Timer.h"
+#include "platform/base/Translation.h"
 
 #include <functional>
 
@@ -20,10 +21,13 @@ constexpr int kRightCrashLeft = 161;
 constexpr int kCollisionExplosionOffset = 24;
 constexpr int kSideStep = 10;
 
-constexpr const char* kGoMessage = "GO!!!";
-constexpr const char* kCollisionMessage = "БАХ!!!";
-constexpr const char* kRightCrashMessage = "Бууум!";
-constexpr const char* kLeftCrashMessage = "Буууум!";
+constexpr platform::Text kGoMessage = platform::mark("Unit2+Unit3/Label3/go", "GO!!!");
+constexpr platform::Text kCollisionMessage =
+    platform::mark("Unit2+Unit3/Label3/collision", "БАХ!!!");
+constexpr platform::Text kRightCrashMessage =
+    platform::mark("Unit2+Unit3/Label3/right edge", "Бууум!");
+constexpr platform::Text kLeftCrashMessage =
+    platform::mark("Unit2+Unit3/Label3/left edge", "Буууум!");
 
 // The elements both mode screens carry under the same names, and the rules
 // they share. Where the modes differ, the difference is an argument.
@@ -56,7 +60,7 @@ struct Road {
     // The explosion at `explosionLeft`, both cars gone, the tick off.
     void showExplosion(int explosionLeft);
     // A crash: the explosion, then its message.
-    void showCrash(int explosionLeft, const char* message);
+    void showCrash(int explosionLeft, const platform::Text& message);
     // Hit by the oncoming car.
     void showCollision();
 

@@ -30,8 +30,8 @@ constexpr int kSpeedStep = 2;
 // After a crash the oncoming car comes back from just above the road.
 constexpr int kRespawnTop = -40;
 
-constexpr const char* kWinMessage = "YOU WIN!";
-constexpr const char* kTimeUpMessage = "Time up";
+constexpr platform::Text kWinMessage = platform::mark("Unit2/Label3/won", "YOU WIN!");
+constexpr platform::Text kTimeUpMessage = platform::mark("Unit2/Label3/time up", "Time up");
 
 } // namespace
 
@@ -60,7 +60,7 @@ void TForm2::SpeedButton2Click() {
     pause.release();
     road.loadEnemyPicture();
     MediaPlayer1.Play();
-    Label3.Caption = game::kGoMessage;
+    Label3.Caption = platform::tr(game::kGoMessage);
     Label2.Caption = std::to_string(kRaceDistance);
     Label5.Caption = std::to_string(kRaceTime);
     road.restart();
@@ -83,7 +83,7 @@ void TForm2::Timer1Timer() {
         Label2.Caption = std::to_string(DistanceLeft);
         const bool won = std::stoi(Label2.Caption) < 1;
         if (won) {
-            Label3.Caption = kWinMessage;
+            Label3.Caption = platform::tr(kWinMessage);
             Timer2.Enabled = false;
             Shape5.Visible = false;
             Shape3.Visible = false;
@@ -123,7 +123,7 @@ void TForm2::Timer3Timer() {
         Label5.Caption = std::to_string(TimeLeft);
         return;
     }
-    Label3.Caption = kTimeUpMessage;
+    Label3.Caption = platform::tr(kTimeUpMessage);
     // The time-up tune's AutoRewind doubles as the once-per-run mark.
     if (MediaPlayer2.AutoRewind) {
         MediaPlayer2.AutoRewind = false;

@@ -19,7 +19,7 @@ namespace {
 
 // The first car's fall, in pixels per tick; each pass adds one.
 constexpr int kBaseFallStep = 7;
-constexpr const char* kRecordCaption = "Рекорд: ";
+constexpr platform::Text kRecordCaption = platform::mark("Unit3/RecordLabel/record", "Рекорд: %1");
 
 } // namespace
 
@@ -49,7 +49,7 @@ void TForm3::FormShow() {
 }
 
 void TForm3::showRecord() {
-    RecordLabel.Caption = kRecordCaption + std::to_string(record.best());
+    RecordLabel.Caption = platform::tr(kRecordCaption, std::to_string(record.best()));
 }
 
 void TForm3::gameOver() {
@@ -79,7 +79,7 @@ void TForm3::SpeedButton2Click() {
     road.loadEnemyPicture();
     MediaPlayer1.Play();
     Label2.Caption = "0";
-    Label3.Caption = game::kGoMessage;
+    Label3.Caption = platform::tr(game::kGoMessage);
     road.restart();
     Score = 0;
     PassCount = 0;

@@ -56,6 +56,11 @@ const std::vector<Case> kCases = {
     {{"-display"}, Expect::UsageOnErr},
     {{"-platform", "offscreen", "-style"}, Expect::UsageOnErr},
     {{"-style="}, Expect::UsageOnErr},
+    {{"--language", "de"}, Expect::StartsTheGame},
+    {{"--language=pt_BR", "-platform", "offscreen"}, Expect::StartsTheGame},
+    {{"--language", "de", "--help"}, Expect::UsageOnOut},
+    {{"--language"}, Expect::UsageOnErr},
+    {{"--language="}, Expect::UsageOnErr},
 };
 
 TEST(CommandLine, answersEachCommandLineWithItsStatusAndStream) {
@@ -97,3 +102,15 @@ TEST(CommandLine, namesTheArgumentItDidNotTake) {
 }
 
 } // namespace
+
+TEST(CommandLine, theLastLanguageAskedForWinsAndAToolkitValueIsNoLanguage) {
+    const auto language = [](std::vector<const char*> args) {
+        args.insert(args.begin(), "zvortan");
+        return app::languageOption(int(args.size()), args.data());
+    };
+    EXPECT_EQ(language({}), "");
+    EXPECT_EQ(language({"--language", "de"}), "de");
+    EXPECT_EQ(language({"--language=fr", "--language", "uk"}), "uk");
+    EXPECT_EQ(language({"-title", "--language", "--language", "de"}), "de");
+    EXPECT_EQ(language({"-title", "--language"}), "");
+}

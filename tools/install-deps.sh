@@ -8,9 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The player's set: the compiler and the game's own libraries, the window
-# system plugins, the SoundFont, and the font packages of cmake/Fonts.cmake.
+# system plugins, the SoundFont, the font packages of cmake/Fonts.cmake, and
+# what turns po/ into the program's translations and Qt's own for them.
 player=(
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config python3 qt6-l10n-tools gettext qt6-translations-l10n
     qt6-base-dev libfluidsynth-dev libsndfile1-dev libsdl2-dev libxcb1-dev libfontconfig-dev qt6-wayland
     timgm6mb-soundfont fonts-dejavu-core
     $(sed -n 's/^zvortan_font_package(\([a-z0-9.+-]*\).*/\1/p' cmake/Fonts.cmake)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/base/Translation.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -8,11 +10,15 @@
 namespace platform::audio {
 
 // Messages for MIDI files that can't be used, in the manner of the sound
-// system's own.
-constexpr std::string_view kNotMidiMessage = "Not a standard MIDI file";
-constexpr std::string_view kTruncatedMidiMessage = "MIDI file is truncated";
-constexpr std::string_view kCorruptMidiMessage = "MIDI file is corrupt";
-constexpr std::string_view kTooLongMidiMessage = "MIDI file is too long";
+// system's own, translated where the sound's error box shows them.
+constexpr std::string_view kNotMidiMessage =
+    mark("Error box/sound reason", "Not a standard MIDI file").source;
+constexpr std::string_view kTruncatedMidiMessage =
+    mark("Error box/sound reason", "MIDI file is truncated").source;
+constexpr std::string_view kCorruptMidiMessage =
+    mark("Error box/sound reason", "MIDI file is corrupt").source;
+constexpr std::string_view kTooLongMidiMessage =
+    mark("Error box/sound reason", "MIDI file is too long").source;
 
 // Status bytes, high nibble for channel messages (the low one is the channel).
 constexpr std::uint8_t kNoteOff = 0x80;

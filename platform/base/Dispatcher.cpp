@@ -12,6 +12,9 @@ namespace platform {
 
 namespace {
 
+constexpr Text kOutOfMemory = mark("Error box/handler", "Out of memory");
+constexpr Text kUnexpected = mark("Error box/handler", "Unexpected error");
+
 struct Running {
     explicit Running(int& depth) : depth_(++depth) {}
     ~Running() { --depth_; }
@@ -40,16 +43,16 @@ void Dispatcher::dispatch(const Handler& handler, bool fromTimer) {
         } catch (const HandlerError& e) {
             report(e.what(), fromTimer);
         } catch (const std::bad_alloc&) {
-            report("Out of memory", fromTimer);
+            report(tr(kOutOfMemory), fromTimer);
         } catch (const std::exception& e) {
             // Whatever else stops a handler is told too, and the game goes on.
             std::string text = e.what();
             while (!text.empty() && text.back() == '.') {
                 text.pop_back();
             }
-            report(text.empty() ? "Unexpected error" : text, fromTimer);
+            report(text.empty() ? tr(kUnexpected) : text, fromTimer);
         } catch (...) {
-            report("Unexpected error", fromTimer);
+            report(tr(kUnexpected), fromTimer);
         }
     }
     if (running_ == 0 && afterOutermost_) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/base/Translation.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -15,13 +17,14 @@ public:
 // "Cannot open file <path>"
 class FileOpenError : public HandlerError {
 public:
-    explicit FileOpenError(const std::string& path) : HandlerError("Cannot open file " + path) {}
+    explicit FileOpenError(const std::string& path)
+        : HandlerError(tr(mark("Error box/file", "Cannot open file %1"), path)) {}
 };
 
 // A file that is there but holds no usable bitmap.
 class InvalidGraphic : public HandlerError {
 public:
-    InvalidGraphic() : HandlerError("Bitmap image is not valid") {}
+    InvalidGraphic() : HandlerError(tr(mark("Error box/picture", "Bitmap image is not valid"))) {}
 };
 
 // A sound file that can't be opened while its screen is created: fatal at

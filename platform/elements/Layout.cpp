@@ -2,6 +2,7 @@
 #include "platform/elements/Layout.h"
 
 #include "platform/base/Errors.h"
+#include "platform/base/Translation.h"
 #include "platform/elements/Controls.h"
 #include "platform/elements/Form.h"
 #include "platform/elements/MediaPlayer.h"
@@ -75,6 +76,12 @@ struct Context {
             fail("expected a string");
         }
         return v.toString().toStdString();
+    }
+    // A caption in the player's language, found by its screen and element
+    // as tools/extract_texts.py names them.
+    std::string toText(const QJsonValue& v) const {
+        const std::string unit = std::filesystem::path(form.layoutName()).stem().string();
+        return tr((unit + "/" + (where == "screen" ? "window" : where)).c_str(), toString(v));
     }
     Color toColor(const QJsonValue& v) const {
         auto it = kColorNames.find(toString(v));
@@ -169,7 +176,7 @@ bool applyKind(Component& c, const std::string& key, const QJsonValue& v, const 
 
 bool applyProperty(Component& c, const std::string& key, const QJsonValue& v, const Context& x) {
     static const std::map<std::string, Setter<Label>> label = {
-        {"Caption", [](Label& l, auto& v, auto& x) { l.Caption.setQuietly(x.toString(v)); }},
+        {"Caption", [](Label& l, auto& v, auto& x) { l.Caption.setQuietly(x.toText(v)); }},
         {"Font", [](Label& l, auto& v, auto& x) { l.Font = x.toFont(v, l.Font); }},
         {"Transparent", [](Label& l, auto& v, auto& x) { l.Transparent = x.toBool(v); }},
     };
@@ -199,18 +206,27 @@ bool applyProperty(Component& c, const std::string& key, const QJsonValue& v, co
          }},
     };
     static const std::map<std::string, Setter<Button>> button = {
-        {"Caption", [](Button& b, auto& v, auto& x) { b.Caption.setQuietly(x.toString(v)); }},
+        {"Caption", [](Button& b, auto& v, auto& x) { b.Caption.setQuietly(x.toText(v)); }},
     };
     static const std::map<std::string, Setter<SpeedButton>> speedButton = {
-        {"Caption", [](SpeedButton& b, auto& v, auto& x) { b.Caption.setQuietly(x.toString(v)); }},
+        {"Caption", [](SpeedButton& b, auto& v, auto& x) { b.Caption.setQuietly(x.toText(v)); }},
     };
     static const std::map<std::string, Setter<Memo>> memo = {
         {"Color", [](Memo& m, auto& v, auto& x) { m.Color = x.toColor(v); }},
         {"Lines",
          [](Memo& m, auto& v, auto& x) {
-             m.Lines.clear();
+             QStringList lines;
              for (const QJsonValue& line : x.toArray(v)) {
-                 m.Lines.push_back(x.toString(line));
+                 lines << QString::fromStdString(x.toString(line));
+             }
+             m.Lines.clear();
+             if (lines.isEmpty()) {
+                 return;
+             }
+             // Translated whole: each language breaks its lines where its words fall.
+             const QString text = QString::fromStdString(x.toText(lines.join('\n')));
+             for (const QString& line : text.split('\n')) {
+                 m.Lines.push_back(line.toStdString());
              }
          }},
     };
@@ -258,7 +274,7 @@ TForm* screenOfUnit(const std::string& unit, const Context& x) {
 void applyFormProperty(TForm& form, const std::string& key, const QJsonValue& value,
                        const Context& context) {
     static const std::map<std::string, Setter<TForm>> rules = {
-        {"Caption", [](TForm& f, auto& v, auto& x) { f.Caption.setQuietly(x.toString(v)); }},
+        {"Caption", [](TForm& f, auto& v, auto& x) { f.Caption.setQuietly(x.toText(v)); }},
         {"Width", [](TForm& f, auto& v, auto& x) { f.Width.setQuietly(x.toInt(v)); }},
         {"Height", [](TForm& f, auto& v, auto& x) { f.Height.setQuietly(x.toInt(v)); }},
         {"Color", [](TForm& f, auto& v, auto& x) { f.Color = x.toColor(v); }},

@@ -8,6 +8,12 @@
 
 namespace platform {
 
+namespace {
+
+constexpr Text kCannotOpenSound = mark("Error box/sound", "Sound device error: cannot open %1. %2");
+
+} // namespace
+
 MediaPlayer::MediaPlayer(TForm& owner, std::string name) : Component(owner, std::move(name)) {}
 
 MediaPlayer::~MediaPlayer() = default;
@@ -18,7 +24,7 @@ void MediaPlayer::Open() {
     try {
         voice_ = services.audio().open(path);
     } catch (const SoundOpenError& e) {
-        throw SoundOpenError("Sound device error: cannot open " + path + ". " + e.what());
+        throw SoundOpenError(tr(kCannotOpenSound, path, tr("Error box/sound reason", e.what())));
     }
 }
 

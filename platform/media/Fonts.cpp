@@ -23,7 +23,9 @@ const std::vector<FontStandIn>& fontStandIns() {
     static const std::vector<FontStandIn> table = {
         {"Viner Hand ITC", {"Humor Sans"}},
         {"Lucida Calligraphy", {"Z003"}},
-        {"Papyrus", {"Irianis ADF Std"}},
+        // The intro's word in Cyrillic (Ukrainian): a roman of the same weight,
+        // whole words only, as Irianis has no Cyrillic letter at all.
+        {"Papyrus", {"Irianis ADF Std", "P052"}},
         {"Comic Sans MS", {"Comic Neue", "Andika"}},
         {"Arial", {"Liberation Sans"}},
         {"Courier New", {"FreeMono"}},

@@ -4,6 +4,7 @@
 #include "platform/base/Dispatcher.h"
 #include "platform/base/Random.h"
 #include "platform/base/Services.h"
+#include "platform/base/Translation.h"
 #include "platform/program/Preferences.h"
 #include "platform/program/Screens.h"
 #include "platform/program/SoundLevel.h"
@@ -17,7 +18,7 @@ class Clock;
 class ErrorReporter;
 
 // Title of the start-up failure box, as the runtime's last-resort report has it.
-constexpr const char* kFatalErrorTitle = "Application Error";
+constexpr Text kFatalErrorTitle = mark("Error box/window", "Application Error");
 
 // The program: the services its screens use, and its parts, each with one
 // job: the screens, how they are shown, and how loud the game is. It reads

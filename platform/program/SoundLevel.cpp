@@ -20,8 +20,8 @@ namespace {
 // then silence.
 constexpr float kDecibelsPerStep = 4.0f;
 
-constexpr const char* kVolumeCaption = "Громкость: ";
-constexpr const char* kMutedCaption = "Звук выключен";
+constexpr Text kVolumeCaption = mark("Notice/volume", "Громкость: %1");
+constexpr Text kMutedCaption = mark("Notice/muted", "Звук выключен");
 
 } // namespace
 
@@ -82,8 +82,8 @@ void SoundLevel::showLevel(TForm& from) {
         screens_.viewOf(*levelShownOn_).hideNotice();
     }
     levelShownOn_ = front;
-    screens_.viewOf(*front).showNotice(muted_ ? std::string(kMutedCaption)
-                                              : kVolumeCaption + std::to_string(volume_));
+    screens_.viewOf(*front).showNotice(muted_ ? tr(kMutedCaption)
+                                              : tr(kVolumeCaption, std::to_string(volume_)));
     // Each key shows the level for the full time again.
     if (levelTimer_) {
         clock_.stop(*levelTimer_);

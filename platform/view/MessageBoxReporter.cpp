@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/base/ErrorReporter.h"
+#include "platform/base/Translation.h"
 #include "platform/media/Fonts.h"
 
 #include <QMessageBox>
@@ -8,6 +9,7 @@ namespace platform {
 
 void MessageBoxReporter::showError(const std::string& title, const std::string& text) {
     awaitFonts();
+    installToolkitLanguage();
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
                     QString::fromStdString(text), QMessageBox::Ok);
     box.exec();

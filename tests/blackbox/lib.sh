@@ -105,7 +105,13 @@ start_game() {
         # What the game remembers stays in the run's folder.
         export XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config
         [ "${1:-}" = disk ] && export SDL_DISKAUDIOFILE=$game_dir/audio.raw
-        exec ./zvortan
+        # The game's own Russian, whatever the desktop running the tests
+        # speaks; language.sh sets GAME_LOCALE ("LANGUAGE=de") and GAME_ARGS.
+        export LANGUAGE=ru
+        # shellcheck disable=SC2086
+        [ -n "${GAME_LOCALE:-}" ] && export ${GAME_LOCALE?}
+        # shellcheck disable=SC2086
+        exec ./zvortan ${GAME_ARGS:-}
     ) >"$game_dir/out.log" 2>&1 &
     game_pid=$!
     started_ms=$(now_ms)

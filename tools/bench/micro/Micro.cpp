@@ -10,6 +10,7 @@
 #include "game/Unit3.h"
 #include "game/Unit5.h"
 #include "game/Unit6.h"
+#include "platform/base/Translation.h"
 
 #include <QCoreApplication>
 
@@ -172,6 +173,18 @@ void MixTuneAndEffect(benchmark::State& state) {
     benchmark::DoNotOptimize(speaker.takeRms());
 }
 BENCHMARK(MixTuneAndEffect);
+
+// What a translated start adds before the first frame: the game's words and
+// Qt's own for the language, loaded and handed to the toolkit.
+void LoadTranslation(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(platform::chooseLanguage("de"));
+        platform::installLanguage();
+    }
+    platform::chooseLanguage("ru");
+    platform::installLanguage();
+}
+BENCHMARK(LoadTranslation)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

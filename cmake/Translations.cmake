@@ -1,0 +1,93 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The player's words in other languages than Russian, the game's own.
+#
+# po/zvortan.pot is made from where the texts are written (the layouts, the
+# code's marks, the desktop entry and the AppStream file) and each po/<code>.po
+# listed in po/LINGUAS is compiled with Qt's lconvert into a .qm that the
+# program carries as a resource (:/i18n/zvortan_<code>.qm). The same PO files
+# translate the desktop entry and the AppStream file with gettext's msgfmt.
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(LCONVERT lconvert PATHS /usr/lib/qt6/bin /usr/lib/qt6/libexec REQUIRED)
+find_program(XGETTEXT xgettext REQUIRED)
+find_program(MSGCAT msgcat REQUIRED)
+find_program(MSGFMT msgfmt REQUIRED)
+find_program(MSGCMP msgcmp REQUIRED)
+find_program(MSGMERGE msgmerge REQUIRED)
+
+set(ZVORTAN_PO_DIR ${CMAKE_SOURCE_DIR}/po)
+set(ZVORTAN_TEXTS_TABLE ${CMAKE_BINARY_DIR}/po/texts.json)
+set(pot ${CMAKE_BINARY_DIR}/po/zvortan.pot)
+file(STRINGS ${ZVORTAN_PO_DIR}/LINGUAS ZVORTAN_LANGUAGES REGEX "^[^#]")
+
+file(GLOB text_sources CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/game/*.json ${CMAKE_SOURCE_DIR}/screens/*.json
+  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h
+  ${CMAKE_SOURCE_DIR}/game/*.cpp ${CMAKE_SOURCE_DIR}/game/*.h
+  ${CMAKE_SOURCE_DIR}/screens/*.cpp ${CMAKE_SOURCE_DIR}/screens/*.h
+  ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.h
+  ${CMAKE_SOURCE_DIR}/platform/*/*.cpp ${CMAKE_SOURCE_DIR}/platform/*/*.h)
+set(metadata ${CMAKE_SOURCE_DIR}/dist/${ZVORTAN_APP_ID}.desktop
+             ${CMAKE_SOURCE_DIR}/dist/${ZVORTAN_APP_ID}.metainfo.xml)
+add_custom_command(OUTPUT ${pot} ${ZVORTAN_TEXTS_TABLE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/po
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/extract_texts.py
+          ${ZVORTAN_PO_DIR}/rooms.json ${CMAKE_BINARY_DIR}/po/game.pot ${ZVORTAN_TEXTS_TABLE}
+          ${CMAKE_SOURCE_DIR} ${text_sources}
+  COMMAND ${XGETTEXT} --from-code=UTF-8 --omit-header --add-location=file
+          -o ${CMAKE_BINARY_DIR}/po/metadata.pot ${metadata}
+  COMMAND ${MSGCAT} --use-first -o ${pot}
+          ${CMAKE_BINARY_DIR}/po/game.pot ${CMAKE_BINARY_DIR}/po/metadata.pot
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/extract_texts.py ${ZVORTAN_PO_DIR}/rooms.json
+          ${text_sources} ${metadata}
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+  COMMENT "Extracting the player's texts into po/zvortan.pot"
+  VERBATIM)
+add_custom_target(zvortan_pot ALL DEPENDS ${pot})
+
+# Russian is the game's own: its PO file holds only the launcher's words.
+set(ZVORTAN_GAME_LANGUAGES ${ZVORTAN_LANGUAGES})
+list(REMOVE_ITEM ZVORTAN_GAME_LANGUAGES ru)
+set(qm_files)
+foreach(code IN LISTS ZVORTAN_GAME_LANGUAGES)
+  set(qm ${CMAKE_BINARY_DIR}/i18n/zvortan_${code}.qm)
+  add_custom_command(OUTPUT ${qm}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/i18n
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/po_for_qt.py
+            ${ZVORTAN_PO_DIR}/${code}.po ${CMAKE_BINARY_DIR}/i18n/${code}.po
+    COMMAND ${LCONVERT} -i ${CMAKE_BINARY_DIR}/i18n/${code}.po -o ${qm}
+    DEPENDS ${ZVORTAN_PO_DIR}/${code}.po ${CMAKE_SOURCE_DIR}/tools/po_for_qt.py
+    COMMENT "Compiling the ${code} translation"
+    VERBATIM)
+  list(APPEND qm_files ${qm})
+endforeach()
+qt_add_resources(zvortan_core zvortan_translations PREFIX /i18n BASE ${CMAKE_BINARY_DIR}/i18n
+  FILES ${qm_files})
+
+# The launcher files in every language; the ones in dist/ are the English templates.
+set(ZVORTAN_DESKTOP_FILE ${CMAKE_BINARY_DIR}/dist/${ZVORTAN_APP_ID}.desktop)
+set(ZVORTAN_METAINFO_FILE ${CMAKE_BINARY_DIR}/dist/${ZVORTAN_APP_ID}.metainfo.xml)
+set(po_files)
+foreach(code IN LISTS ZVORTAN_LANGUAGES)
+  list(APPEND po_files ${ZVORTAN_PO_DIR}/${code}.po)
+endforeach()
+add_custom_command(OUTPUT ${ZVORTAN_DESKTOP_FILE} ${ZVORTAN_METAINFO_FILE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dist
+  COMMAND ${MSGFMT} --desktop -d ${ZVORTAN_PO_DIR}
+          --template ${CMAKE_SOURCE_DIR}/dist/${ZVORTAN_APP_ID}.desktop -o ${ZVORTAN_DESKTOP_FILE}
+  COMMAND ${MSGFMT} --xml -d ${ZVORTAN_PO_DIR}
+          --template ${CMAKE_SOURCE_DIR}/dist/${ZVORTAN_APP_ID}.metainfo.xml -o ${ZVORTAN_METAINFO_FILE}
+  DEPENDS ${metadata} ${po_files} ${ZVORTAN_PO_DIR}/LINGUAS
+  COMMENT "Translating the desktop entry and the AppStream file"
+  VERBATIM)
+add_custom_target(zvortan_metadata ALL DEPENDS ${ZVORTAN_DESKTOP_FILE} ${ZVORTAN_METAINFO_FILE})
+
+# After a text changes: `cmake --build build --target zvortan_update_po` brings
+# every PO file in step with the template, the translations kept.
+set(update_commands)
+foreach(code IN LISTS ZVORTAN_LANGUAGES)
+  list(APPEND update_commands COMMAND ${MSGMERGE} --quiet --update --backup=none --no-fuzzy-matching
+       ${ZVORTAN_PO_DIR}/${code}.po ${pot})
+endforeach()
+add_custom_target(zvortan_update_po ${update_commands} DEPENDS ${pot}
+  COMMENT "Bringing po/*.po in step with the template" VERBATIM)
