@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 #include "app/Program.h"
-#include "platform/base/Translation.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/base/ErrorReporter.h"
+#include "platform/base/Translation.h"
 #include "platform/input/Gamepads.h"
 #include "platform/program/Application.h"
 #include "platform/view/Toolkit.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/base/Translation.h"
 #include "platform/elements/Controls.h"
 #include "platform/elements/Form.h"
 #include "platform/elements/Timer.h"
-#include "platform/base/Translation.h"
 
 #include <functional>
 

@@ -7,14 +7,15 @@
 #include "platform/base/Translation.h"
 #include "Harness.h"
 #include "NoSettings.h"
+#include "game/BestScore.h"
 #include "game/Unit2.h"
 #include "game/Unit3.h"
 #include "game/Unit5.h"
 #include "game/Unit6.h"
-#include "platform/Controls.h"
-#include "platform/FontFaces.h"
-#include "platform/Fonts.h"
-#include "platform/FormView.h"
+#include "platform/elements/Controls.h"
+#include "platform/media/FontFaces.h"
+#include "platform/media/Fonts.h"
+#include "platform/view/FormView.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 #include "screens/Unit7.h"
@@ -41,6 +42,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace platform;
@@ -116,7 +118,7 @@ QString shown(const Entry& e) {
 }
 
 TForm& screenOf(Application& app, const QString& unit) {
-    for (const auto& form : app.forms()) {
+    for (const auto& form : app.screens().forms()) {
         if (std::filesystem::path(form->layoutName()).stem().string() == unit.toStdString()) {
             return *form;
         }
@@ -179,6 +181,12 @@ protected:
         return *program;
     }
     NoSettings noSettings;
+    // The arcade's record as a new player has it, whatever tests ran before.
+    bool noRecord = [] {
+        std::error_code ignored;
+        std::filesystem::remove(game::recordFile().path(), ignored);
+        return true;
+    }();
     std::optional<Program> program;
 };
 
@@ -273,12 +281,12 @@ TEST_F(Words, everyLetterOfEveryLanguageIsInTheOneFaceThatDrawsItsText) {
 // visible elements, text boxes and notices.
 std::vector<QString> visibleTexts(Application& app) {
     std::vector<QString> out;
-    for (const auto& form : app.forms()) {
+    for (const auto& form : app.screens().forms()) {
         if (!form->Visible) {
             continue;
         }
         out.push_back(QString::fromStdString(form->Caption));
-        out.push_back(QString::fromStdString(form->view().notice()));
+        out.push_back(QString::fromStdString(viewOf(*form).notice()));
         for (Component* c : form->components()) {
             auto* control = dynamic_cast<Control*>(c);
             if (!control || !control->Visible) {
@@ -304,7 +312,7 @@ class EveryScreen : public Words, public ::testing::WithParamInterface<std::stri
 protected:
     Program& p() { return *program; }
     void press(TForm& form, Qt::Key key) {
-        QWidget* window = form.view().window();
+        QWidget* window = viewOf(form).window();
         QWidget* target = window->focusWidget() ? window->focusWidget() : window;
         QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(target, &down);
@@ -351,10 +359,10 @@ TEST_P(EveryScreen, showsEveryTextInTheLanguageInEachState) {
     EXPECT_EQ(Fmain->Caption, expected("Unit1/window", "Z-VORTAN 99 - Главное меню"));
     look("menu");
     press(*Fmain, Qt::Key_Minus);
-    EXPECT_EQ(Fmain->view().notice(), expected("Notice/volume", "Громкость: %1", "9"));
+    EXPECT_EQ(viewOf(*Fmain).notice(), expected("Notice/volume", "Громкость: %1", "9"));
     look("menu, volume notice");
     press(*Fmain, Qt::Key_M);
-    EXPECT_EQ(Fmain->view().notice(), expected("Notice/muted", "Звук выключен"));
+    EXPECT_EQ(viewOf(*Fmain).notice(), expected("Notice/muted", "Звук выключен"));
     look("menu, muted notice");
     press(*Fmain, Qt::Key_M);
     p().advance(1000);
@@ -443,9 +451,9 @@ TEST_F(Words, qtsOwnWordsComeInTheSameLanguageAndNotUnderRussian) {
 // Every screen as the game draws it with no translation loaded.
 std::vector<QImage> grabEveryScreen(Application& app) {
     std::vector<QImage> out;
-    for (const auto& form : app.forms()) {
+    for (const auto& form : app.screens().forms()) {
         form->Show();
-        out.push_back(form->view().window()->grab().toImage());
+        out.push_back(viewOf(*form).window()->grab().toImage());
         form->Hide();
     }
     return out;
@@ -461,7 +469,7 @@ TEST_F(Words, underRussianCAndAnUntranslatedLanguageEveryScreenIsTheGamesOwn) {
         const std::vector<QImage> seen = grabEveryScreen(*program->app);
         ASSERT_EQ(seen.size(), own.size());
         for (std::size_t i = 0; i < own.size(); ++i) {
-            EXPECT_EQ(seen[i], own[i]) << program->app->forms()[i]->layoutName();
+            EXPECT_EQ(seen[i], own[i]) << program->app->screens().forms()[i]->layoutName();
         }
     }
 }

@@ -13,7 +13,8 @@ namespace platform {
 Application::Application(Clock& clock, audio::AudioEngine& audio, ErrorReporter& reporter,
                          std::string dataDir, const std::string& programPath)
     : clock_(clock), audio_(audio), dispatcher_(reporter, titleFromPath(programPath)),
-      random_(clock), dataDir_(std::move(dataDir)), view_(preferences_, [this] { screens_.rescale(); }),
+      random_(clock), dataDir_(std::move(dataDir)),
+      view_(preferences_, [this] { screens_.rescale(); }),
       screens_(*this, view_.mode(),
                SharedKeys{[this](ViewKey key) { view_.viewKey(key); },
                           [this](SoundKey key, TForm& from) { sound_.soundKey(key, from); }}),

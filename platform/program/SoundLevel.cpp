@@ -2,6 +2,7 @@
 #include "platform/program/SoundLevel.h"
 
 #include "platform/audio/AudioEngine.h"
+#include "platform/base/Translation.h"
 #include "platform/program/Preferences.h"
 #include "platform/program/Screens.h"
 #include "platform/store/Settings.h"
