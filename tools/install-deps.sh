@@ -18,9 +18,9 @@ player=(
 # The tests', the install check's, the benchmark's and the fuzzers' tools.
 tests=(
     googletest libgtest-dev libgmock-dev
-    xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox weston xwayland pulseaudio pulseaudio-utils
+    xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox icewm xfwm4 dbus-daemon weston xwayland pulseaudio pulseaudio-utils
     appstream desktop-file-utils dpkg-dev file lintian debootstrap
-    libx11-dev libxdamage-dev libxtst-dev libbenchmark-dev python3 linux-perf
+    libx11-dev libxdamage-dev libxtst-dev libbenchmark-dev python3 linux-perf gdb
     clang libclang-rt-14-dev clang-format clang-format-15
 )
 

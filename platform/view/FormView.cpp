@@ -18,10 +18,54 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// What screens without title-bar buttons are called to the window manager.
+constexpr char kButtonlessRole[] = "zvortan-buttonless";
+
+// A window manager that reads the close function from the title bar's
+// buttons (icewm, metacity) refuses Alt+F4 and a taskbar's close where it
+// is off, so every screen has it. icewm then draws a close button too,
+// unless its own window option says not to: it takes that from the root
+// window (and removes it) for the windows it manages from then on, so it is
+// said again before each mapping.
+void noCloseButtonUnderIcewm(QWidget& window) {
+    // Qt's offscreen platform has the interface too, with no connection.
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) {
+        return;
+    }
+    window.setWindowRole(QString::fromLatin1(kButtonlessRole));
+    static const xcb_atom_t option = [c] {
+        constexpr std::string_view name = "_ICEWM_WINOPTHINT";
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.data()), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (option == XCB_ATOM_NONE || !screen) {
+        return;
+    }
+    // Window, option and value, each ended by a zero byte.
+    std::string hint = std::string(kButtonlessRole) + '\0' + "dClose" + '\0' + "0" + '\0';
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, option, option, 8,
+                        static_cast<uint32_t>(hint.size()), hint.data());
+}
+
+} // namespace
 
 FormView::FormView(TForm& form) : form_(form), window_(std::make_unique<FormWindow>(form)) {
     window_->resized = [this] { syncWidgets(); };
@@ -53,12 +97,12 @@ QWidget* FormView::widgetFor(const Control& control) {
 void FormView::syncWindow() {
     // A chooser is a dialog to the window system: only a dialog is kept
     // above the window it belongs to.
+    // Every screen may be closed (see noCloseButtonUnderIcewm); the toolkit
+    // gives whatever may be closed a system menu too.
     Qt::WindowFlags flags = (form_.PopupParent ? Qt::Dialog : Qt::Window) |
-                            Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+                            Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     const BorderIcons& icons = form_.BorderIcons;
-    if (icons.SystemMenu) {
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    }
     if (icons.Minimize) {
         flags |= Qt::WindowMinimizeButtonHint;
     }
@@ -157,6 +201,9 @@ void FormView::present() {
         }
     }
     tieToParent();
+    if (!form_.BorderIcons.SystemMenu) {
+        noCloseButtonUnderIcewm(*window_);
+    }
     window_->show();
     raise();
 }

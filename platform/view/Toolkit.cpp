@@ -5,6 +5,7 @@
 #include "platform/media/Fonts.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
 #include <QEvent>
 #include <QTimer>
@@ -12,6 +13,7 @@
 
 #include <xcb/xcb.h>
 
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -20,8 +22,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -90,11 +94,39 @@ bool waylandAnswers() {
     return answers;
 }
 
+// What the program is called on the error stream, and where it was pointed.
+std::string programName = "zvortan";
+const char* xDisplay = nullptr;
+WindowSystem pointedAt = WindowSystem::AsRequested;
+
+bool displayStillAnswers() {
+    switch (pointedAt) {
+    case WindowSystem::X11:
+        return xServerAnswers(xDisplay);
+    case WindowSystem::Wayland:
+        return waylandAnswers();
+    case WindowSystem::AsRequested:
+    case WindowSystem::None:
+        break;
+    }
+    const QByteArray named = qgetenv("QT_QPA_PLATFORM");
+    if (named == "xcb") {
+        return xServerAnswers(xDisplay);
+    }
+    if (named.startsWith("wayland")) {
+        return waylandAnswers();
+    }
+    return true;
+}
+
 // Before the toolkit starts, which reads QT_QPA_PLATFORM once.
 void pointAtWindowSystem(int argc, char** argv) {
+    programName = std::filesystem::path(argc > 0 ? argv[0] : "zvortan").filename().string();
     const char* requested = toolkitSetting(argc, argv, "-platform", "QT_QPA_PLATFORM");
-    const bool xAnswers = xServerAnswers(toolkitSetting(argc, argv, "-display", "DISPLAY"));
-    switch (chooseWindowSystem(requested ? requested : "", xAnswers, waylandAnswers())) {
+    xDisplay = toolkitSetting(argc, argv, "-display", "DISPLAY");
+    pointedAt =
+        chooseWindowSystem(requested ? requested : "", xServerAnswers(xDisplay), waylandAnswers());
+    switch (pointedAt) {
     case WindowSystem::AsRequested:
         break;
     case WindowSystem::X11:
@@ -107,28 +139,116 @@ void pointAtWindowSystem(int argc, char** argv) {
         std::fprintf(stderr,
                      "%s: no display to show the game on: start it on an X or Wayland desktop "
                      "(DISPLAY or WAYLAND_DISPLAY)\n",
-                     std::filesystem::path(argc > 0 ? argv[0] : "zvortan").filename().c_str());
+                     programName.c_str());
         std::exit(1);
+    }
+}
+
+[[noreturn]] void displayWentAway() {
+    std::fprintf(stderr,
+                 "%s: the display went away: start the game on an X or Wayland desktop "
+                 "(DISPLAY or WAYLAND_DISPLAY)\n",
+                 programName.c_str());
+    std::exit(1);
+}
+
+// Xlib reports a connection lost inside its own calls (XOpenDisplay's among
+// them, before the toolkit has set its handler) in three lines of its own;
+// the player gets the one line instead. The toolkit sets its handler after
+// connecting, and its words then come through toolkitMessage below. Xlib is
+// the toolkit's to load: it is opened here only for a display that uses it.
+void lostConnectionInOneLine() {
+    const QByteArray named = qgetenv("QT_QPA_PLATFORM");
+    if (pointedAt != WindowSystem::X11 && named != "xcb") {
+        return;
+    }
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (!xlib) {
+        return;
+    }
+    using IoErrorHandler = int (*)(void*);
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"))) {
+        set([](void*) -> int { displayWentAway(); });
     }
 }
 
 QtMessageHandler toolkitMessages = nullptr;
 
-// A display that goes away while the toolkit connects to it (its server
-// killed at that moment) makes the toolkit give up with a fatal message and
-// abort(): like no display at all, that ends the program with status 1.
-void noDisplayIsNoCrash(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    toolkitMessages(type, context, text);
+// A toolkit message, copied: the context's strings need not outlive the call.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString text;
+};
+
+// Until the first frame is out, the toolkit's messages are held back. A
+// display that goes away while the toolkit connects to it makes the toolkit
+// say so in many ways (lost atoms and keymaps, a fatal message that advises
+// a reinstall); the player gets the one line that says what happened
+// instead. With a display that answers they all come, a little late.
+std::mutex heldLock;
+std::vector<HeldMessage> held;
+bool holding = true;
+
+void pass(const HeldMessage& m) {
+    const auto orNull = [](const QByteArray& s) { return s.isEmpty() ? nullptr : s.constData(); };
+    const QMessageLogContext context(orNull(m.file), m.line, orNull(m.function),
+                                     orNull(m.category));
+    toolkitMessages(m.type, context, m.text);
+}
+
+void releaseMessages() {
+    std::vector<HeldMessage> out;
+    {
+        const std::lock_guard lock(heldLock);
+        holding = false;
+        out.swap(held);
+    }
+    for (const HeldMessage& m : out) {
+        pass(m);
+    }
+}
+
+void toolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    // The toolkit's words for a lost X connection, after which it ends the
+    // program itself, and Xlib's handler would add two lines more.
+    if (text.startsWith(QLatin1String("The X11 connection broke"))) {
+        displayWentAway();
+    }
+    HeldMessage m{type, context.file, context.function, context.category, context.line, text};
+    if (type != QtFatalMsg) {
+        const std::lock_guard lock(heldLock);
+        if (holding) {
+            held.push_back(std::move(m));
+            return;
+        }
+    }
     if (type == QtFatalMsg) {
+        // The toolkit gives up on a display it can't use, and would abort().
+        if (!displayStillAnswers()) {
+            displayWentAway();
+        }
+        releaseMessages();
+        pass(m);
         std::exit(1);
     }
+    pass(m);
 }
 
 // Watches the program's events until the first window paints.
 class FirstFrame : public QObject {
 public:
-    explicit FirstFrame(std::function<void()> then) : then_(std::move(then)) {
-        qApp->installEventFilter(this);
+    FirstFrame() { qApp->installEventFilter(this); }
+
+    // Runs `then` once the frame is out, or at once if it is.
+    void then(std::function<void()> then) {
+        if (out_) {
+            then();
+        } else {
+            then_ = std::move(then);
+        }
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -136,19 +256,37 @@ public:
             static_cast<QWidget*>(watched)->isWindow()) {
             qApp->removeEventFilter(this);
             // Once the frame is out, not while it is drawn.
-            QTimer::singleShot(0, this, std::move(then_));
+            QTimer::singleShot(0, this, [this] {
+                out_ = true;
+                releaseMessages();
+                if (then_) {
+                    std::exchange(then_, nullptr)();
+                }
+            });
         }
         return false;
     }
 
 private:
+    bool out_ = false;
     std::function<void()> then_;
 };
 
+// The toolkit may come up on a connection that broke while it was made.
+void checkConnection() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Qt's offscreen platform has the interface too, with no connection.
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection && xcb_connection_has_error(connection) != 0) {
+        displayWentAway();
+    }
+}
+
 int& afterPointing(int& argc, char** argv) {
     pointAtWindowSystem(argc, argv);
+    lostConnectionInOneLine();
     installFontsSoon();
-    toolkitMessages = qInstallMessageHandler(noDisplayIsNoCrash);
+    toolkitMessages = qInstallMessageHandler(toolkitMessage);
     return argc;
 }
 
@@ -158,11 +296,11 @@ struct Toolkit::State {
     State(int& argc, char** argv) : app(afterPointing(argc, argv), argv) {}
     QApplication app;
     RealClock clock;
-    std::unique_ptr<FirstFrame> firstFrame;
+    FirstFrame firstFrame;
 };
 
 Toolkit::Toolkit(int& argc, char** argv) : state_(std::make_unique<State>(argc, argv)) {
-    qInstallMessageHandler(toolkitMessages);
+    checkConnection();
     // Screens hide and show each other; the application decides when the run ends.
     QApplication::setQuitOnLastWindowClosed(false);
     // The launcher matches the running game by these: StartupWMClass with the
@@ -175,6 +313,7 @@ Toolkit::Toolkit(int& argc, char** argv) : state_(std::make_unique<State>(argc, 
 
 Toolkit::~Toolkit() {
     awaitFonts();
+    releaseMessages();
 }
 
 Clock& Toolkit::clock() {
@@ -186,7 +325,7 @@ std::string Toolkit::programPath() const {
 }
 
 void Toolkit::afterFirstFrame(std::function<void()> then) {
-    state_->firstFrame = std::make_unique<FirstFrame>(std::move(then));
+    state_->firstFrame.then(std::move(then));
 }
 
 std::string Toolkit::dataDir() const {

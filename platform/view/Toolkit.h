@@ -27,8 +27,9 @@ WindowSystem chooseWindowSystem(const std::string& requested, bool xAnswers, boo
 // The window system connection for one program run, and its real clock.
 class Toolkit {
 public:
-    // With no display to show the game on, says so in one line on the error
-    // stream and ends the program with status 1.
+    // With no display to show the game on, or one that goes away while the
+    // toolkit starts on it, says so in one line on the error stream and ends
+    // the program with status 1.
     Toolkit(int& argc, char** argv);
     ~Toolkit();
 

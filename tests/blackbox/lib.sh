@@ -252,9 +252,17 @@ press() {
 
 # --- a window manager ----------------------------------------------------------
 
-# Openbox, as light as they come, with its usual bindings (Alt+F4 closes).
+# Openbox, as light as they come, with its usual bindings (Alt+F4 closes),
+# or the window manager named: icewm, xfwm4 or metacity, each with its own
+# defaults (the last two read them over a session bus of their own).
 start_wm() {
-    openbox --sm-disable >"$tmp/wm.log" 2>&1 &
+    local wm=${1:-openbox}
+    case $wm in
+    openbox) openbox --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+    icewm) icewm >"$tmp/wm.log" 2>&1 & ;;
+    xfwm4) dbus-run-session -- xfwm4 --compositor=off >"$tmp/wm.log" 2>&1 & ;;
+    *) dbus-run-session -- "$wm" >"$tmp/wm.log" 2>&1 & ;;
+    esac
     wm_pid=$!
     local t0
     t0=$(now_ms)
@@ -263,8 +271,8 @@ start_wm() {
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
         xprop -root _NET_WORKAREA 2>/dev/null | grep -q '='; do
         if ! kill -0 "$wm_pid" 2>/dev/null || (($(now_ms) - t0 > WINDOW_WAIT * 1000)); then
-            fail "openbox did not start"; sed 's/^/      /' "$tmp/wm.log"
-            wm_pid=""
+            fail "$wm did not start"; sed 's/^/      /' "$tmp/wm.log"
+            stop_wm
             return 1
         fi
         sleep 0.05
@@ -273,6 +281,11 @@ start_wm() {
 
 stop_wm() {
     [ -n "$wm_pid" ] || return 0
+    # The window manager itself, when a session bus was started for it.
+    local child
+    for child in $(ps -o pid= --ppid "$wm_pid" 2>/dev/null); do
+        kill "$child" 2>/dev/null
+    done
     kill "$wm_pid" 2>/dev/null
     wait "$wm_pid" 2>/dev/null
     wm_pid=""

@@ -15,7 +15,7 @@ bin=${1:-$here/../../build/zvortan}
 shots=${2:-}
 
 . "$here/lib.sh"
-need_tools Xvfb xdotool xwininfo xprop xrandr import convert openbox weston Xwayland
+need_tools Xvfb xdotool xwininfo xprop xrandr import convert openbox icewm xfwm4 dbus-run-session weston Xwayland
 check_program
 if [ -n "$shots" ]; then
     mkdir -p "$shots" && shots=$(cd "$shots" && pwd) || exit 2
@@ -582,6 +582,34 @@ scenario_wm_close() {
     stop_wm
 }
 
+# The same under window managers that take the close function from the
+# title bar's buttons: the arcade's chooser has none, nor has the arcade.
+scenario_wm_close_buttonless() {
+    local wm arcade chooser
+    for wm in icewm xfwm4; do
+        start_wm "$wm" || continue
+        fresh_copy "wm-$wm"
+        start_game
+        if to_menu "9 $wm"; then
+            click "$menu" 60 40
+            arcade=$(wait_window "$ARCADE") && chooser=$(wait_window "$CHOOSER")
+            if [ -n "$chooser" ]; then
+                press "$chooser" alt+F4 || fail "9 $wm: the arcade's chooser never got the focus"
+                wait_no_window "$CHOOSER" && [ "$(shown_names)" = "$ARCADE" ] && game_running
+                verdict $? "9 $wm: Alt+F4 on the arcade's chooser hides only the chooser: [$(shown_names)]"
+                press "$arcade" alt+F4 || fail "9 $wm: the arcade never got the focus"
+                wait_exit
+                [ "$exit_status" = 0 ]
+                verdict $? "9 $wm: Alt+F4 on the arcade, the last screen, ends the program: status $exit_status"
+            else
+                fail "9 $wm: no arcade and chooser after \"Аркада\": [$(shown_names)]"
+            fi
+        fi
+        stop_game
+        stop_wm
+    done
+}
+
 # Keys only, on screens the program gives the focus to by itself: a player
 # without a mouse never gets to pick a window.
 keys_to() {
@@ -860,6 +888,6 @@ start_xvfb -r
 echo "Display $DISPLAY, program $bin"
 # BLACKBOX_ONLY="crash music" runs just those.
 run_each scenario "${BLACKBOX_ONLY:-}" intro menu race_chooser crash arcade exit exit_screens missing_sound \
-    missing_picture music no_display wm_close keyboard random wayland monitors
+    missing_picture music no_display wm_close wm_close_buttonless keyboard random wayland monitors
 
 finish

@@ -8,7 +8,8 @@
 #
 #   tests/blackbox/server.sh [path-to-zvortan] [pulseaudio|pipewire]
 #
-# CUT_SHORT_RUNS (100) sets how many start-ups are cut short.
+# CUT_SHORT_RUNS (100) sets how many start-ups are cut short, in each of
+# the two ways (at random, and by the X server in the first 150 ms).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -349,10 +350,87 @@ trial_cut_short() {
     verdict $? "cut short: $runs start-ups ended by SIGTERM, Exit or the X server killed at 0-1.5 s: $summary${bad:+ — crashes:$bad}"
 }
 
+# The X server killed in the first 150 ms of start-up, while the toolkit
+# connects to it: one line and status 1. A crash inside the toolkit itself,
+# which the program can't prevent, is shown with its backtrace (from a core,
+# where the system leaves one beside the program); an abort never passes.
+trial_display_cut() {
+    local i delay end lines states=$tmp/display_ends bad="" display=$DISPLAY own_xvfb traces=""
+    : >"$states"
+    local ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+    export ASAN_OPTIONS
+    ulimit -c unlimited 2>/dev/null
+    for ((i = 0; i < runs; i++)); do
+        delay=$((RANDOM % 151))
+        Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset \
+            3>"$tmp/display2" >/dev/null 2>&1 &
+        own_xvfb=$!
+        until grep -q '[0-9]' "$tmp/display2" 2>/dev/null; do sleep 0.02; done
+        DISPLAY=":$(tr -dc 0-9 <"$tmp/display2")"
+        rm -f "$game_dir"/core*
+        play
+        sleep "$(secs "$delay")"
+        kill -KILL "$own_xvfb"
+        wait "$own_xvfb" 2>/dev/null
+        : >"$tmp/display2"
+        DISPLAY=$display
+        if wait_exit; then
+            if ((exit_status > 128)); then
+                end="signal $(kill -l $((exit_status - 128)))"
+            else
+                end="status $exit_status"
+            fi
+        else
+            end="still running"
+            stop_game
+        fi
+        lines=$(grep -c . "$game_dir/out.log")
+        case $end in
+        "status 1")
+            if [ "$lines" = 1 ] && grep -qi 'display' "$game_dir/out.log"; then
+                end="status 1, one line: $(sed 's/^[^:]*: //; s/:.*//' "$game_dir/out.log")"
+            else
+                end="status 1, $lines lines"
+                bad="$bad; after $delay ms: $lines lines: $(head -c 300 "$game_dir/out.log" | tr '\n' '|')"
+            fi
+            ;;
+        *SEGV*)
+            if toolkit_crash; then
+                end="$end in the toolkit"
+                traces="$traces"$'\n'"      after $delay ms:"$'\n'"$(sed 's/^/        /' <<<"$backtrace")"
+            else
+                bad="$bad; after $delay ms: $end, not shown to be the toolkit's: $backtrace"
+            fi
+            ;;
+        *) bad="$bad; after $delay ms: $end" ;;
+        esac
+        sanitizer_report && bad="$bad; after $delay ms: sanitizer report"
+        echo "$end" >>"$states"
+    done
+    rm -f "$game_dir"/core*
+    local summary
+    summary=$(sort "$states" | uniq -c | awk '{ n = $1; $1 = ""; printf "%s%s x%d", sep, substr($0, 2), n; sep = ", " }')
+    [ -z "$bad" ]
+    verdict $? "display cut: $runs start-ups with the X server killed at 0-150 ms: $summary${bad:+ — wrong:$bad}"
+    [ -n "$traces" ] && echo "      crashes inside the toolkit:$traces"
+}
+
+# Sets backtrace; true when the crash's innermost frame is in Qt's X plugin
+# or the xcb library beneath it, and the plugin is on the stack.
+toolkit_crash() {
+    local core
+    backtrace="no core to read"
+    core=$(ls "$game_dir"/core* 2>/dev/null | head -n1)
+    [ -n "$core" ] && command -v gdb >/dev/null || return 1
+    backtrace=$(gdb -batch -nx -ex 'bt 20' "$game_dir/zvortan" "$core" 2>/dev/null | grep '^#' | uniq)
+    rm -f "$core"
+    head -n1 <<<"$backtrace" | grep -qE 'libQt6|libxcb|QXcb|xcb_' && grep -q 'QXcb' <<<"$backtrace"
+}
+
 start_xvfb -r
 start_server || exit 2
 echo "Display $DISPLAY, $server at $PULSE_RUNTIME_PATH, program $bin"
 # SERVER_ONLY="killed cut_short" runs just those.
-run_each trial "${SERVER_ONLY:-}" heard killed stopped_at_rest stopped_mid_race cut_short
+run_each trial "${SERVER_ONLY:-}" heard killed stopped_at_rest stopped_mid_race cut_short display_cut
 
 finish
