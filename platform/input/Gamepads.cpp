@@ -52,6 +52,8 @@ int qtKey(PadKey key) {
         return Qt::Key_Escape;
     case PadKey::Pause:
         return Qt::Key_P;
+    case PadKey::KeyCard:
+        return Qt::Key_F1;
     }
     return 0;
 }
@@ -187,6 +189,7 @@ void Gamepads::State::readPad(Pad& pad) {
     state.a = button(SDL_CONTROLLER_BUTTON_A);
     state.b = button(SDL_CONTROLLER_BUTTON_B);
     state.start = button(SDL_CONTROLLER_BUTTON_START);
+    state.back = button(SDL_CONTROLLER_BUTTON_BACK);
     state.stickX = sdl->SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
     state.stickY = sdl->SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
     pad.keys.update(state, clock.now(), [this](PadKey key, bool down, bool autoRepeat) {

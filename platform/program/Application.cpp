@@ -3,6 +3,7 @@
 
 #include "platform/audio/AudioEngine.h"
 #include "platform/elements/Form.h"
+#include "platform/program/KeyCard.h"
 #include "platform/store/KeptWriter.h"
 #include "platform/store/Settings.h"
 #include "platform/view/FormView.h"
@@ -38,6 +39,7 @@ Application::Application(Clock& clock, audio::AudioEngine& audio, ErrorReporter&
 
 Application::~Application() {
     hideLevel();
+    keyCard_.reset();
     for (auto& form : forms_) {
         form->releaseView();
     }
@@ -204,6 +206,17 @@ void Application::hideLevel() {
     if (levelShownOn_) {
         std::exchange(levelShownOn_, nullptr)->view().hideNotice();
     }
+}
+
+void Application::showKeyCard(TForm& from) {
+    if (!keyCard_) {
+        keyCard_ = std::make_unique<KeyCard>();
+    }
+    keyCard_->show(from);
+}
+
+TForm* Application::keyCardShownOn() const {
+    return keyCard_ ? keyCard_->shownOn() : nullptr;
 }
 
 void Application::viewChanged() {

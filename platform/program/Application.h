@@ -14,6 +14,7 @@
 namespace platform {
 
 class Clock;
+class KeyCard;
 class ErrorReporter;
 class TForm;
 namespace audio {
@@ -102,6 +103,12 @@ public:
     // decibels, as the ear hears steps as equal; 0 is silence.
     static float gainFor(int volume);
 
+    // F1 and the pad's Back: the card of every key over the screen in front
+    // (`from`, the screen that took the key). Made at the first use.
+    void showKeyCard(TForm& from);
+    // The screen the card shows on now, if any.
+    TForm* keyCardShownOn() const;
+
 private:
     void adopt(std::unique_ptr<TForm> form);
     void endIfNothingShown();
@@ -130,6 +137,7 @@ private:
     TForm* levelShownOn_ = nullptr;
     // Runs only while the level is shown.
     std::optional<TimerId> levelTimer_;
+    std::unique_ptr<KeyCard> keyCard_;
 };
 
 } // namespace platform

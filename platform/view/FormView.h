@@ -67,6 +67,8 @@ private:
     std::map<const Control*, QWidget*> widgets_;
     std::map<const Control*, QRect> painted_;
     bool shownBefore_ = false;
+    // Set by syncWindow for the next mapping.
+    bool hideCloseUnderIcewm_ = false;
     bool tied_ = false;
     // What the window was drawn at when last placed.
     int placedScale_ = 1;

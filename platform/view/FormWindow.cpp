@@ -253,6 +253,13 @@ void FormWindow::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+        if (!e->isAutoRepeat()) {
+            form_.app().dispatcher().dispatch(
+                [&app = form_.app(), &form = form_] { app.showKeyCard(form); });
+        }
+        return;
+    }
     if (const auto key = viewKey(*e)) {
         if (!e->isAutoRepeat()) {
             form_.app().dispatcher().dispatch([&app = form_.app(), key] { app.viewKey(*key); });
