@@ -88,27 +88,38 @@ bool lists(const std::vector<std::string>& lines, const std::string& what) {
 struct Screen {
     const char* name;
     std::function<TForm&()> form;
-    std::vector<std::string> shows;   // texts its card has
+    std::vector<std::string> shows;    // texts its card has
     std::vector<std::string> notThere; // texts of other screens it lacks
 };
 
-const std::vector<std::string> kEverywhere = {"F1, Back", "Ctrl+0", "F11", "громче, тише",
-                                              "звук выкл. и вкл.", "крупнее, мельче",
-                                              "крестовина"};
+const std::vector<std::string> kEverywhere = {
+    "F1, Back",          "Ctrl+0",          "F11",       "громче, тише",
+    "звук выкл. и вкл.", "крупнее, мельче", "крестовина"};
 
 const Screen kScreens[] = {
     {"intro", []() -> TForm& { return *Form4; }, {"сразу в меню", "щелчок"}, {"руль", "Tab"}},
-    {"menu", []() -> TForm& { return *Fmain; }, {"Tab", "нажать кнопку в рамке"}, {"Назад", "руль"}},
+    {"menu",
+     []() -> TForm& { return *Fmain; },
+     {"Tab", "нажать кнопку в рамке"},
+     {"Назад", "руль"}},
     {"help", []() -> TForm& { return *Form9; }, {"Tab", "Назад"}, {"руль"}},
     {"about", []() -> TForm& { return *Form8; }, {"Tab", "Назад"}, {"руль"}},
     {"victory", []() -> TForm& { return *Form7; }, {"Tab"}, {"Назад", "руль"}},
-    {"race chooser", []() -> TForm& { return *Form5; }, {"выбрать машину", "закрыть без выбора"},
+    {"race chooser",
+     []() -> TForm& { return *Form5; },
+     {"выбрать машину", "закрыть без выбора"},
      {"руль", "Tab"}},
-    {"arcade chooser", []() -> TForm& { return *Form6; }, {"выбрать машину"},
+    {"arcade chooser",
+     []() -> TForm& { return *Form6; },
+     {"выбрать машину"},
      {"закрыть без выбора", "руль"}},
-    {"race", []() -> TForm& { return *Form2; }, {"руль", "скорость", "New Game", "Main menu", "пауза"},
+    {"race",
+     []() -> TForm& { return *Form2; },
+     {"руль", "скорость", "New Game", "Main menu", "пауза"},
      {"Tab", "выбрать машину"}},
-    {"arcade", []() -> TForm& { return *Form3; }, {"руль", "New Game", "Main menu", "пауза"},
+    {"arcade",
+     []() -> TForm& { return *Form3; },
+     {"руль", "New Game", "Main menu", "пауза"},
      {"скорость", "Tab"}},
 };
 
