@@ -157,6 +157,18 @@ const PadCase kPadCases[] = {
          EXPECT_FALSE(Form2->PauseLabel.Visible);
          EXPECT_TRUE(Form2->Timer1.Enabled);
      }},
+    {"raceBackShowsTheKeyCardAndHoldsTheGame", [](Pads& t) { t.raceGoing(); },
+     [](VirtualPad&, auto tap) {
+         tap(SDL_CONTROLLER_BUTTON_BACK);
+         EXPECT_EQ(static_cast<Application&>(Form2->services()).keyCardShownOn(), Form2);
+         EXPECT_FALSE(Form2->Timer1.Enabled);
+         tap(SDL_CONTROLLER_BUTTON_B);
+     },
+     [](Program& p) {
+         EXPECT_EQ(p.app->keyCardShownOn(), nullptr);
+         EXPECT_TRUE(Form2->Visible);
+         EXPECT_TRUE(Form2->Timer1.Enabled);
+     }},
     {"raceAIsNewGame", [](Pads& t) { t.raceWithCar(); },
      [](VirtualPad&, auto tap) { tap(SDL_CONTROLLER_BUTTON_A); },
      [](Program&) {

@@ -310,6 +310,7 @@ void applyFormProperty(TForm& form, const std::string& key, const QJsonValue& va
         {"OnClick", [](TForm& f, auto& v, auto& x) { f.OnClick = x.handler(v); }},
         {"OnKeyDown", [](TForm& f, auto& v, auto& x) { f.OnKeyDown = x.keyHandler(v); }},
         {"Keys", [](TForm& f, auto& v, auto& x) { bindKeys(f, v, x); }},
+        {"KeyCard", [](TForm& f, auto& v, auto& x) { f.KeyCard = x.toString(v); }},
         {"PopupParent",
          [](TForm& f, auto& v, auto& x) { f.PopupParent = screenOfUnit(x.toString(v), x); }},
     };

@@ -156,6 +156,7 @@ void Gamepads::State::readPad(Pad& pad) {
     state.a = button(SDL_CONTROLLER_BUTTON_A);
     state.b = button(SDL_CONTROLLER_BUTTON_B);
     state.start = button(SDL_CONTROLLER_BUTTON_START);
+    state.back = button(SDL_CONTROLLER_BUTTON_BACK);
     state.stickX = sdl->SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
     state.stickY = sdl->SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
     pad.keys.update(state, clock.now(), [this](PadKey key, bool down, bool autoRepeat) {

@@ -97,8 +97,14 @@ int qtKeyFor(PadKey key) {
         return Qt::Key_Escape;
     case PadKey::Pause:
         return Qt::Key_P;
+    case PadKey::KeyCard:
+        return Qt::Key_F1;
     }
     return 0;
+}
+
+bool keyCardKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+    return qtKey == Qt::Key_F1 && significant(modifiers) == Qt::NoModifier;
 }
 
 std::optional<ViewKey> viewKey(int qtKey, Qt::KeyboardModifiers modifiers) {

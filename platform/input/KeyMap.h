@@ -29,6 +29,8 @@ int gameKeyNamed(const std::string& name);
 int qtKeyFor(PadKey key);
 
 // Ctrl with Plus (or Equals, its unshifted key), Minus or 0, and F11.
+// F1 alone: the card of every key.
+bool keyCardKey(int qtKey, Qt::KeyboardModifiers modifiers);
 std::optional<ViewKey> viewKey(int qtKey, Qt::KeyboardModifiers modifiers);
 // M turns the sound off and on, Plus and Minus (the keypad's too) step the
 // level. Equals counts as Plus, being its unshifted key on common layouts, and

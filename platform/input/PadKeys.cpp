@@ -40,6 +40,7 @@ void PadKeys::update(const PadState& state, std::int64_t nowMs, const Emit& emit
         state.a,
         state.b,
         state.start,
+        state.back,
     };
     // Let go first, so a stick swung across presses after it releases.
     for (int k = 0; k < kKeys; ++k) {

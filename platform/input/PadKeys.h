@@ -11,11 +11,11 @@ struct PadState {
     bool left = false, right = false, up = false, down = false; // the d-pad
     // The left stick, -32768 to 32767 each way, y growing downwards.
     int stickX = 0, stickY = 0;
-    bool a = false, b = false, start = false;
+    bool a = false, b = false, start = false, back = false;
 };
 
 // The keyboard keys a pad stands in for.
-enum class PadKey { Left, Right, Up, Down, Enter, Escape, Pause };
+enum class PadKey { Left, Right, Up, Down, Enter, Escape, Pause, KeyCard };
 
 // How a held direction repeats, as a held key does (milliseconds).
 struct PadRepeat {
@@ -43,7 +43,7 @@ public:
     void releaseAll(const Emit& emit);
 
 private:
-    static constexpr int kKeys = 7;
+    static constexpr int kKeys = 8;
 
     PadRepeat repeat_;
     bool held_[kKeys] = {};

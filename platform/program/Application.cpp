@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/program/Application.h"
 
+#include "platform/program/KeyCard.h"
 #include "platform/program/Preferences.h"
 #include "platform/store/KeptWriter.h"
 
@@ -17,11 +18,13 @@ Application::Application(Clock& clock, audio::AudioEngine& audio, ErrorReporter&
       view_(preferences_, [this] { screens_.rescale(); }),
       screens_(*this, view_.mode(),
                SharedKeys{[this](ViewKey key) { view_.viewKey(key); },
-                          [this](SoundKey key, TForm& from) { sound_.soundKey(key, from); }}),
+                          [this](SoundKey key, TForm& from) { sound_.soundKey(key, from); },
+                          [this](TForm& from) { showKeyCard(from); }}),
       sound_(clock, audio, screens_, preferences_) {}
 
 Application::~Application() {
     sound_.hideLevel();
+    keyCard_.reset();
     screens_.release();
     // After the screens: the arcade keeps a game still going as it goes.
     // While the writer still runs: in place, the retry could wait for a lock
@@ -62,6 +65,21 @@ int Application::Run() {
     keepInBackground(true);
     Start();
     return screens_.run();
+}
+
+void Application::showKeyCard(TForm& from) {
+    TForm* front = screens_.front(&from);
+    if (!front) {
+        return;
+    }
+    if (!keyCard_) {
+        keyCard_ = std::make_unique<KeyCard>(screens_);
+    }
+    keyCard_->show(*front);
+}
+
+TForm* Application::keyCardShownOn() const {
+    return keyCard_ ? keyCard_->shownOn() : nullptr;
 }
 
 } // namespace platform

@@ -10,11 +10,13 @@
 #include "platform/program/SoundLevel.h"
 #include "platform/program/ViewPreferences.h"
 
+#include <memory>
 #include <string>
 
 namespace platform {
 
 class Clock;
+class KeyCard;
 class ErrorReporter;
 
 // Title of the start-up failure box, as the runtime's last-resort report has it.
@@ -53,6 +55,12 @@ public:
     std::string dataPath(const std::string& relative) const override;
     void Terminate() override { screens_.Terminate(); }
 
+    // F1 and the pad's Back: the card of every key over the screen in front
+    // (`from`, the screen that took the key). Made at the first use.
+    void showKeyCard(TForm& from);
+    // The screen the card shows on now, if any.
+    TForm* keyCardShownOn() const;
+
 private:
     Clock& clock_;
     audio::AudioEngine& audio_;
@@ -63,6 +71,7 @@ private:
     ViewPreferences view_;
     Screens screens_;
     SoundLevel sound_;
+    std::unique_ptr<KeyCard> keyCard_;
 };
 
 } // namespace platform

@@ -37,6 +37,7 @@ struct SharedKeys {
     std::function<void(ViewKey)> view;
     // With the screen that took the key.
     std::function<void(SoundKey, TForm&)> sound;
+    std::function<void(TForm&)> keyCard;
 };
 
 class FormView : public FormObserver {
@@ -93,6 +94,8 @@ private:
     std::map<const Control*, QWidget*> widgets_;
     std::map<const Control*, QRect> painted_;
     bool shownBefore_ = false;
+    // Set by syncWindow for the next mapping.
+    bool hideCloseUnderIcewm_ = false;
     bool tied_ = false;
     // What the window was drawn at when last placed.
     int placedScale_ = 1;

@@ -159,6 +159,12 @@ void FormWindow::mouseMoveEvent(QMouseEvent* e) {
 
 void FormWindow::keyPressEvent(QKeyEvent* e) {
     Dispatcher& dispatcher = form_.services().dispatcher();
+    if (keyCardKey(e->key(), e->modifiers())) {
+        if (!e->isAutoRepeat() && keyCardPressed) {
+            dispatcher.dispatch([this] { keyCardPressed(); });
+        }
+        return;
+    }
     if (const auto key = viewKey(e->key(), e->modifiers())) {
         if (!e->isAutoRepeat() && viewKeyPressed) {
             dispatcher.dispatch([this, key] { viewKeyPressed(*key); });

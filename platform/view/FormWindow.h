@@ -36,6 +36,7 @@ public:
     // What the keys every screen shares do, as handlers of this screen.
     std::function<void(ViewKey)> viewKeyPressed;
     std::function<void(SoundKey)> soundKeyPressed;
+    std::function<void()> keyCardPressed;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

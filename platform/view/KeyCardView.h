@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+// One line of the card: the keys (and the pad's buttons) and what they do.
+struct KeyCardLine {
+    QString keys;
+    QString what;
+};
+
+// The card's widget, shown in the middle of a screen's window and drawn as
+// the volume notice is: at the screen's size, then zoomed with it. It goes
+// with the window, or when deleted.
+QWidget* makeKeyCardView(QWidget& window, std::vector<KeyCardLine> lines);
+
+// The card's size at zoom 1, in the screen's own pixels.
+QSize keyCardSize(const std::vector<KeyCardLine>& lines);
+
+} // namespace platform
