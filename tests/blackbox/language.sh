@@ -36,15 +36,6 @@ shot() {
     geom "$2" && import -silent -window root -crop "${gw}x${gh}+${gx}+${gy}" +repage "PNG24:$shots/$1" 2>/dev/null
 }
 
-geom() {
-    local out
-    out=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null) || return 1
-    gx=$(sed -n 's/^X=//p' <<<"$out")
-    gy=$(sed -n 's/^Y=//p' <<<"$out")
-    gw=$(sed -n 's/^WIDTH=//p' <<<"$out")
-    gh=$(sed -n 's/^HEIGHT=//p' <<<"$out")
-}
-
 # name | environment | arguments | menu's title | help's title | failure box's title | screenshots
 cases=(
     "LANGUAGE=de|LANGUAGE=de LC_ALL= LC_MESSAGES=||Z-VORTAN 99 - Hauptmenü|Hilfe|Programmfehler|"

@@ -344,3 +344,13 @@ run_each() {
         check_sanitizer "$name"
     done
 }
+
+# Sets gx gy gw gh: the window's place on the screen (no frames here).
+geom() {
+    local out
+    out=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null) || return 1
+    gx=$(sed -n 's/^X=//p' <<<"$out")
+    gy=$(sed -n 's/^Y=//p' <<<"$out")
+    gw=$(sed -n 's/^WIDTH=//p' <<<"$out")
+    gh=$(sed -n 's/^HEIGHT=//p' <<<"$out")
+}

@@ -48,16 +48,6 @@ shown_ids() {
     fi
 }
 
-# Sets gx gy gw gh: the window's place on the screen (no frames here).
-geom() {
-    local out
-    out=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null) || return 1
-    gx=$(sed -n 's/^X=//p' <<<"$out")
-    gy=$(sed -n 's/^Y=//p' <<<"$out")
-    gw=$(sed -n 's/^WIDTH=//p' <<<"$out")
-    gh=$(sed -n 's/^HEIGHT=//p' <<<"$out")
-}
-
 # Waits until the program shows a window, or has ended.
 wait_any_window() {
     local t0

@@ -202,16 +202,9 @@ race_music() {
 }
 
 # The game answers: "Main menu" from the race shows the menu, and the race
-# comes back with a new game. Sets race and chooser.
+# comes back with a new game. Sets menu and race.
 answers() {
-    click "$race" 312 43
-    menu=$(wait_window "$MENU") || { fail "$1: no menu after \"Main menu\"; shown [$(shown_names)]"; return 1; }
-    click "$menu" 60 96
-    race=$(wait_window "$RACE") || { fail "$1: no race after \"Заезд\""; return 1; }
-    chooser=$(wait_window "$CHOOSER") || { fail "$1: no chooser over the race"; return 1; }
-    click "$chooser" 136 64
-    wait_no_window "$CHOOSER" || { fail "$1: the chooser stayed"; return 1; }
-    click "$race" 312 19
+    back_to_menu "$1" && from_menu "$1" race
 }
 
 # From the menu, "Заезд" or "Аркада" with the car, then "New Game"; sets race.
