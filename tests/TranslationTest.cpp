@@ -15,7 +15,9 @@
 #include "platform/elements/Controls.h"
 #include "platform/media/FontFaces.h"
 #include "platform/media/Fonts.h"
+#include "platform/program/KeyCard.h"
 #include "platform/view/FormView.h"
+#include "platform/view/KeyCardView.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 #include "screens/Unit7.h"
@@ -43,6 +45,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -274,6 +277,57 @@ TEST_F(Words, everyLetterOfEveryLanguageIsInTheOneFaceThatDrawsItsText) {
             EXPECT_LE(families.size(), 1u)
                 << code << ", " << e.context.toStdString() << " is drawn in several faces";
         }
+    }
+}
+
+// The card measures its own texts: two columns, as wide as their widest
+// lines, in a face of its own.
+TEST_F(Words, theKeyCardOfEveryScreenFitsItAtZoomOneInItsOwnFaceInEveryLanguage) {
+    Program& p = start("ru");
+    ASSERT_TRUE(p.started());
+    awaitFonts();
+    ASSERT_EQ(p.app->screens().forms().size(), 9u);
+    for (const std::string& code : languages()) {
+        chooseLanguage(code);
+        installLanguage();
+        std::string widest; // for the record: each screen's card and room
+        for (const auto& form : p.app->screens().forms()) {
+            const std::string screen = form->layoutName();
+            const std::vector<KeyCardLine> lines = keyCardLines(form->KeyCard);
+            const QSize card = keyCardSize(lines);
+            const QSize room(form->ClientWidth(), form->ClientHeight());
+            EXPECT_TRUE(card.width() <= room.width() && card.height() <= room.height())
+                << code << ", " << screen << ": a card of " << card.width() << "x" << card.height()
+                << " px in a room of " << room.width() << "x" << room.height();
+            widest += " " + std::filesystem::path(screen).stem().string() + ":" +
+                      std::to_string(card.width()) + "x" + std::to_string(card.height()) + "/" +
+                      std::to_string(room.width()) + "x" + std::to_string(room.height());
+            for (const KeyCardLine& line : lines) {
+                const std::pair<QString, bool> cells[] = {{line.keys, true}, {line.what, false}};
+                for (const auto& [text, bold] : cells) {
+                    if (latinScript(code)) {
+                        EXPECT_FALSE(hasCyrillic(text))
+                            << code << ": \"" << text.toStdString() << "\" left untranslated";
+                    }
+                    std::set<QString> families;
+                    for (QChar c : text) {
+                        if (c.isSpace()) {
+                            continue;
+                        }
+                        const auto family = drawingFamily(keyCardFace(bold), c);
+                        EXPECT_TRUE(family)
+                            << code << ", \"" << text.toStdString()
+                            << "\": the card's face has no '" << QString(c).toStdString() << "'";
+                        if (family) {
+                            families.insert(*family);
+                        }
+                    }
+                    EXPECT_LE(families.size(), 1u)
+                        << code << ", \"" << text.toStdString() << "\" is drawn in several faces";
+                }
+            }
+        }
+        std::cout << "key card " << code << widest << '\n';
     }
 }
 

@@ -26,13 +26,7 @@ constexpr int kColumnGap = 8;
 constexpr int kFontHeight = 11;
 
 QFont cardFont(bool bold) {
-    Font face;
-    face.Name = "Arial";
-    face.Height = kFontHeight;
-    face.Bold = bold;
-    face.Charset = 204;
-    face.Color = kInk;
-    return toQFont(face);
+    return toQFont(keyCardFace(bold));
 }
 
 struct Columns {
@@ -120,6 +114,16 @@ private:
 };
 
 } // namespace
+
+Font keyCardFace(bool bold) {
+    Font face;
+    face.Name = "Arial";
+    face.Height = kFontHeight;
+    face.Bold = bold;
+    face.Charset = 204;
+    face.Color = kInk;
+    return face;
+}
 
 QSize keyCardSize(const std::vector<KeyCardLine>& lines) {
     const Columns c = widths(lines);
