@@ -367,6 +367,20 @@ killed_at_rest() {
     exit_race && pass "killed at rest: Exit ends the program: $ended" || fail "killed at rest: Exit: $ended"
 }
 
+# Sets end to how the game just cut short ended, stopping it if it runs on.
+how_it_ended() {
+    if wait_exit; then
+        if ((exit_status > 128)); then
+            end="signal $(kill -l $((exit_status - 128)))"
+        else
+            end="status $exit_status"
+        fi
+    else
+        end="still running"
+        stop_game
+    fi
+}
+
 # Start-up cut short at a random moment by SIGTERM, by "Exit", or by the X
 # server going away; no end may be a crash.
 trial_cut_short() {
@@ -412,16 +426,7 @@ trial_cut_short() {
             DISPLAY=$display
             ;;
         esac
-        if wait_exit; then
-            if ((exit_status > 128)); then
-                end="signal $(kill -l $((exit_status - 128)))"
-            else
-                end="status $exit_status"
-            fi
-        else
-            end="still running"
-            stop_game
-        fi
+        how_it_ended
         sanitizer_report && end="$end, sanitizer report"
         echo "$how: $end" >>"$states"
         case $end in
@@ -458,16 +463,7 @@ trial_display_cut() {
         wait "$own_xvfb" 2>/dev/null
         : >"$tmp/display2"
         DISPLAY=$display
-        if wait_exit; then
-            if ((exit_status > 128)); then
-                end="signal $(kill -l $((exit_status - 128)))"
-            else
-                end="status $exit_status"
-            fi
-        else
-            end="still running"
-            stop_game
-        fi
+        how_it_ended
         lines=$(grep -c . "$game_dir/out.log")
         case $end in
         "status 1")
