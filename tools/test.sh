@@ -22,7 +22,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVORTAN_WERROR=ON \
     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build build-tsan --target zvortan_tests -j "$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" build-tsan/zvortan_tests \
-    --gtest_filter='AudioEngine*:Mixing.*:Opening.*:Midi.*:SoundFontLoading.*:AudioThreads.*:KeptWriting.*:Record.*:Fonts.*:Startup*:ExitMidway.*:RunEnds.*:Ending.*:Pad*:Cases/Pad*:SdlDevice*:SoundPlayer*'
+    --gtest_filter='AudioEngine*:Mixing.*:Opening.*:Midi.*:SoundFontLoading.*:AudioThreads.*:KeptWriting.*:Record.*:Fonts.*:Startup*:ExitMidway.*:RunEnds.*:Ending.*:Pad*:Cases/Pad*:SdlDevice*:SoundPlayer*:KeptSettings.*:Failures/FailedWrite.*:TwoCopies.*'
 
 # The loaders' fuzzers, briefly: whatever the corpus has found so far, and
 # half a minute more of each.
