@@ -464,6 +464,13 @@ trial_display_cut() {
         : >"$tmp/display2"
         DISPLAY=$display
         how_it_ended
+        # A sanitizer build reports the toolkit's crash itself, and aborts.
+        if grep -q 'AddressSanitizer: SEGV' "$game_dir/out.log" &&
+            grep -m1 -E '^ *#0 ' "$game_dir/out.log" | grep -qE 'Qt6XcbQpa|QXcb|libxcb'; then
+            echo "sanitizer's SEGV in the toolkit" >>"$states"
+            traces="$traces"$'\n'"      after $delay ms:"$'\n'"$(grep -m8 -E '^ *#[0-9]+ ' "$game_dir/out.log" | sed 's/^/        /')"
+            continue
+        fi
         lines=$(grep -c . "$game_dir/out.log")
         case $end in
         "status 1")
