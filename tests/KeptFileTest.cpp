@@ -316,6 +316,34 @@ TEST_F(KeptWriting, writesToOneFileThatWaitTheirTurnKeepOnlyTheLatest) {
     EXPECT_EQ(contents(folders.record()), "7\n");
 }
 
+// A write tried again later: nothing waits for it, a newer write to the
+// same file takes its place at once, and the program's end drops it.
+TEST_F(KeptWriting, aWritePostedForLaterWaitsItsTimeAndGivesWayToANewerOne) {
+    using namespace std::chrono_literals;
+    KeptWriter writer;
+    writer.postLater(1h, settingsFile(), writing("later"));
+    EXPECT_TRUE(writer.flush(0ms));
+    EXPECT_FALSE(fs::exists(folders.settings()));
+    writer.runLaterNow();
+    ASSERT_TRUE(writer.flush());
+    EXPECT_EQ(contents(folders.settings()), "later");
+
+    writer.postLater(1h, settingsFile(), writing("later again"));
+    writer.post(settingsFile(), writing("now"));
+    ASSERT_TRUE(writer.flush());
+    EXPECT_EQ(contents(folders.settings()), "now");
+    writer.runLaterNow();
+    ASSERT_TRUE(writer.flush());
+    EXPECT_EQ(contents(folders.settings()), "now");
+
+    ASSERT_TRUE(keepFileLater(1h, settingsFile(), writing("at the end")));
+    EXPECT_TRUE(finishKeptWrites());
+    keptWriter().runLaterNow();
+    keptWriter().flush();
+    EXPECT_EQ(contents(folders.settings()), "now");
+    EXPECT_FALSE(keepFileLater(1h, settingsFile(), writing("after the end")));
+}
+
 TEST_F(KeptWriting, theProgramsEndGivesUpOnAWriteAnotherCopyHoldsBack) {
     OtherCopyHolding other(folders.settings());
     EXPECT_TRUE(saveSettings({2, true, 3, false}));

@@ -289,7 +289,12 @@ void PrintTo(const Failure& failure, std::ostream* out) {
     *out << failure.name;
 }
 
-enum class Retry { AtTheNextChange, AtTheProgramsEnd };
+enum class Retry { BySelf, AtTheNextChange, AtTheProgramsEnd };
+
+const char* retryName(Retry retry) {
+    const char* const names[] = {"bySelf", "atTheNextChange", "atTheProgramsEnd"};
+    return names[int(retry)];
+}
 
 class FailedWrite : public KeptSettings,
                     public ::testing::WithParamInterface<std::tuple<Failure, Retry>> {};
@@ -300,11 +305,16 @@ TEST_P(FailedWrite, isWrittenAgainOnceWritingWorksAndNothingIsReported) {
         const auto failing = failure.begin(folders.settings());
         zoomIn();
         writesAreOver();
+        EXPECT_EQ(app().view().zoom(), 2);
+        EXPECT_EQ(inFile(), kBefore);
+        EXPECT_FALSE(fs::exists(fs::path(folders.settings()).concat(".tmp")));
     }
-    EXPECT_EQ(app().view().zoom(), 2);
-    EXPECT_EQ(inFile(), kBefore);
-    EXPECT_FALSE(fs::exists(fs::path(folders.settings()).concat(".tmp")));
-    if (retry == Retry::AtTheNextChange) {
+    if (retry == Retry::BySelf) {
+        // The writer's wait before the next try, cut short.
+        keptWriter().runLaterNow();
+        writesAreOver();
+        EXPECT_EQ(inFile(), (Settings{2, false, 5, false}));
+    } else if (retry == Retry::AtTheNextChange) {
         mute();
         writesAreOver();
         EXPECT_EQ(inFile(), (Settings{2, false, 5, true}));
@@ -319,13 +329,12 @@ TEST_P(FailedWrite, isWrittenAgainOnceWritingWorksAndNothingIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedWrite,
                          ::testing::Combine(::testing::ValuesIn(kFailures),
-                                            ::testing::Values(Retry::AtTheNextChange,
+                                            ::testing::Values(Retry::BySelf,
+                                                              Retry::AtTheNextChange,
                                                               Retry::AtTheProgramsEnd)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == Retry::AtTheNextChange
-                                         ? "_atTheNextChange"
-                                         : "_atTheProgramsEnd");
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    retryName(std::get<1>(info.param));
                          });
 
 struct TemporaryCase {

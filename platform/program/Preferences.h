@@ -8,7 +8,8 @@ namespace platform {
 // The player's preferences in the settings file, written through the kept
 // files' writer. Every write carries all of this copy's changes not yet on
 // the disk (see SettingsKeeper), so none is lost to a newer one or to a
-// failed write; settings this copy left alone stay as the file has them.
+// failed write, which is tried again a while later; settings this copy
+// left alone stay as the file has them.
 class Preferences {
 public:
     Settings load() const { return loadSettings(); }

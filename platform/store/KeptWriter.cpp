@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/store/KeptWriter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,11 +16,14 @@ namespace platform {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Job {
     std::string key; // the file's path: one write per file waits at most
     KeptFile file;
     KeptFile::Change change;
     KeptWriter::Done done;
+    Clock::time_point due;
 };
 
 bool run(const Job& job) {
@@ -47,7 +52,16 @@ struct KeptWriter::State {
     bool stopping = false;
     std::thread thread;
 
-    bool drained() const { return waiting.empty() && !busy; }
+    // The write to run first: the one whose time came earliest.
+    std::deque<Job>::iterator next() {
+        return std::min_element(waiting.begin(), waiting.end(),
+                                [](const Job& a, const Job& b) { return a.due < b.due; });
+    }
+    bool drained() {
+        const Clock::time_point now = Clock::now();
+        return !busy && std::none_of(waiting.begin(), waiting.end(),
+                                     [now](const Job& job) { return job.due <= now; });
+    }
 
     void loop() {
         std::unique_lock lock(mutex);
@@ -56,19 +70,44 @@ struct KeptWriter::State {
             if (stopping) {
                 return;
             }
+            const auto first = next();
+            if (first->due > Clock::now()) {
+                wake.wait_until(lock, first->due);
+                continue;
+            }
             {
-                const Job job = std::move(waiting.front());
-                waiting.pop_front();
+                const Job job = std::move(*first);
+                waiting.erase(first);
                 busy = true;
                 lock.unlock();
                 run(job);
             }
             lock.lock();
             busy = false;
-            if (waiting.empty()) {
+            if (drained()) {
                 idle.notify_all();
             }
         }
+    }
+
+    void post(Job job) {
+        std::optional<Job> dropped; // let go outside the lock
+        {
+            const std::lock_guard lock(mutex);
+            const auto queued = std::find_if(waiting.begin(), waiting.end(),
+                                             [&](const Job& q) { return q.key == job.key; });
+            if (queued != waiting.end()) {
+                // The newer write stands for both, at the sooner time.
+                job.due = std::min(job.due, queued->due);
+                dropped.emplace(std::exchange(*queued, std::move(job)));
+            } else {
+                waiting.push_back(std::move(job));
+            }
+            if (!thread.joinable()) {
+                thread = std::thread([this] { loop(); });
+            }
+        }
+        wake.notify_one();
     }
 };
 
@@ -87,27 +126,14 @@ KeptWriter::~KeptWriter() {
 }
 
 void KeptWriter::post(KeptFile file, KeptFile::Change change, Done done) {
-    Job job{file.path().string(), std::move(file), std::move(change), std::move(done)};
-    std::optional<Job> dropped; // let go outside the lock
-    {
-        const std::lock_guard lock(state_->mutex);
-        auto& waiting = state_->waiting;
-        bool replaced = false;
-        for (Job& queued : waiting) {
-            if (queued.key == job.key) {
-                dropped.emplace(std::exchange(queued, std::move(job)));
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) {
-            waiting.push_back(std::move(job));
-        }
-        if (!state_->thread.joinable()) {
-            state_->thread = std::thread([state = state_.get()] { state->loop(); });
-        }
-    }
-    state_->wake.notify_one();
+    postLater({}, std::move(file), std::move(change), std::move(done));
+}
+
+void KeptWriter::postLater(std::chrono::milliseconds after, KeptFile file,
+                           KeptFile::Change change, Done done) {
+    std::string key = file.path().string();
+    state_->post({std::move(key), std::move(file), std::move(change), std::move(done),
+                  Clock::now() + after});
 }
 
 bool KeptWriter::flush(std::chrono::milliseconds patience) {
@@ -121,6 +147,29 @@ bool KeptWriter::flush() {
     return true;
 }
 
+void KeptWriter::runLaterNow() {
+    {
+        const std::lock_guard lock(state_->mutex);
+        const Clock::time_point now = Clock::now();
+        for (Job& job : state_->waiting) {
+            job.due = std::min(job.due, now);
+        }
+    }
+    state_->wake.notify_one();
+}
+
+void KeptWriter::dropLater() {
+    std::deque<Job> dropped; // let go outside the lock
+    {
+        const std::lock_guard lock(state_->mutex);
+        const Clock::time_point now = Clock::now();
+        const auto later = std::stable_partition(state_->waiting.begin(), state_->waiting.end(),
+                                                 [now](const Job& job) { return job.due <= now; });
+        std::move(later, state_->waiting.end(), std::back_inserter(dropped));
+        state_->waiting.erase(later, state_->waiting.end());
+    }
+}
+
 bool keepFile(KeptFile file, KeptFile::Change change, KeptWriter::Done done) {
     if (file.path().empty()) {
         if (done) {
@@ -129,9 +178,18 @@ bool keepFile(KeptFile file, KeptFile::Change change, KeptWriter::Done done) {
         return false;
     }
     if (!inBackground) {
-        return run({{}, std::move(file), std::move(change), std::move(done)});
+        return run({{}, std::move(file), std::move(change), std::move(done), {}});
     }
     keptWriter().post(std::move(file), std::move(change), std::move(done));
+    return true;
+}
+
+bool keepFileLater(std::chrono::milliseconds after, KeptFile file, KeptFile::Change change,
+                   KeptWriter::Done done) {
+    if (!inBackground || file.path().empty()) {
+        return false;
+    }
+    keptWriter().postLater(after, std::move(file), std::move(change), std::move(done));
     return true;
 }
 
@@ -147,6 +205,7 @@ KeptWriter& keptWriter() {
 bool finishKeptWrites() {
     const bool finished = !inBackground || keptWriter().flush(kKeptWritesAtExit);
     inBackground = false;
+    keptWriter().dropLater();
     return finished;
 }
 

@@ -31,10 +31,18 @@ public:
     // references to state that moves on. `done` runs on the writer's thread
     // once the write is over.
     void post(KeptFile file, KeptFile::Change change, Done done = {});
-    // Waits until everything posted so far is over. False when `patience`
-    // ran out first.
+    // The same, not before `after` has passed; a write to the same file
+    // posted meanwhile takes its place and runs at once.
+    void postLater(std::chrono::milliseconds after, KeptFile file, KeptFile::Change change,
+                   Done done = {});
+    // Waits until everything posted so far is over, writes posted for later
+    // aside. False when `patience` ran out first.
     bool flush(std::chrono::milliseconds patience);
     bool flush();
+    // Brings the writes posted for later forward to now.
+    void runLaterNow();
+    // Drops the writes posted for later.
+    void dropLater();
 
 private:
     struct State;
@@ -50,14 +58,18 @@ constexpr auto kKeptWritesAtExit = std::chrono::seconds(1);
 // true only says the write was posted. False when there is no place for
 // the file at all.
 bool keepFile(KeptFile file, KeptFile::Change change, KeptWriter::Done done = {});
+// A write tried again `after` a while, through the writer; false, and
+// nothing posted, while the writer is off.
+bool keepFileLater(std::chrono::milliseconds after, KeptFile file, KeptFile::Change change,
+                   KeptWriter::Done done = {});
 // The event loop turns the writer on; the program's end turns it off.
 void keepInBackground(bool on);
 // The game's one writer. It is never destroyed, so an exit() at any moment
 // finds no thread to join and no state gone from under it.
 KeptWriter& keptWriter();
 // At the program's end: waits at most kKeptWritesAtExit for the writes
-// still in hand, then writes are done in place again. False when some
-// were left unfinished.
+// still in hand, drops those posted for later, then writes are done in
+// place again. False when some were left unfinished.
 bool finishKeptWrites();
 
 } // namespace platform

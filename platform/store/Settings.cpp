@@ -3,7 +3,9 @@
 
 #include "platform/store/KeptWriter.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <map>
 #include <mutex>
 
@@ -109,7 +111,24 @@ void SettingsChange::remove(const SettingsChange& written) {
 struct SettingsKeeper::Unwritten {
     mutable std::mutex mutex;
     SettingsChange changes;
+    // Writes failed in a row, for the wait before the next try.
+    int failures = 0;
 };
+
+namespace {
+
+// A write that fails (a full disk, another copy holding the lock past the
+// writer's patience) is tried again by itself, sooner at first, then at
+// most twice a minute: a player who changes nothing more still finds the
+// change kept, and a disk that stays full costs a wakeup now and then.
+std::chrono::milliseconds waitAfterFailures(int failures) {
+    constexpr auto kFirst = std::chrono::seconds(1);
+    constexpr auto kLongest = std::chrono::seconds(30);
+    return std::min<std::chrono::milliseconds>(kFirst * (1 << std::min(failures - 1, 5)),
+                                               kLongest);
+}
+
+} // namespace
 
 SettingsKeeper::SettingsKeeper() : unwritten_(std::make_shared<Unwritten>()) {}
 
@@ -118,12 +137,12 @@ bool SettingsKeeper::change(const SettingsChange& change) {
         const std::lock_guard lock(unwritten_->mutex);
         unwritten_->changes.add(change);
     }
-    return write();
+    return write(unwritten_, {});
 }
 
 void SettingsKeeper::retry() {
     if (!allWritten()) {
-        write();
+        write(unwritten_, {});
     }
 }
 
@@ -132,28 +151,41 @@ bool SettingsKeeper::allWritten() const {
     return unwritten_->changes.empty();
 }
 
-bool SettingsKeeper::write() {
+bool SettingsKeeper::write(const std::shared_ptr<Unwritten>& unwritten,
+                           std::chrono::milliseconds after) {
     // What the write took, to be let go of once it is on the disk.
     auto taken = std::make_shared<SettingsChange>();
-    return keepFile(
-        settingsFile(),
-        [unwritten = unwritten_, taken](const std::optional<std::string>& text) {
-            {
-                const std::lock_guard lock(unwritten->mutex);
-                *taken = unwritten->changes;
-            }
-            if (taken->empty()) {
-                return std::optional<std::string>();
-            }
-            const Settings there = text ? parseSettings(*text).value_or(Settings{}) : Settings{};
-            return std::optional(formatSettings(taken->appliedTo(there)));
-        },
-        [unwritten = unwritten_, taken](bool written) {
+    auto change = [unwritten, taken](const std::optional<std::string>& text) {
+        {
+            const std::lock_guard lock(unwritten->mutex);
+            *taken = unwritten->changes;
+        }
+        if (taken->empty()) {
+            return std::optional<std::string>();
+        }
+        const Settings there = text ? parseSettings(*text).value_or(Settings{}) : Settings{};
+        return std::optional(formatSettings(taken->appliedTo(there)));
+    };
+    auto done = [unwritten, taken](bool written) {
+        int failures = 0;
+        {
+            const std::lock_guard lock(unwritten->mutex);
             if (written) {
-                const std::lock_guard lock(unwritten->mutex);
                 unwritten->changes.remove(*taken);
+                unwritten->failures = 0;
+                return;
             }
-        });
+            if (unwritten->changes.empty()) {
+                return;
+            }
+            failures = ++unwritten->failures;
+        }
+        write(unwritten, waitAfterFailures(failures));
+    };
+    if (after.count() > 0) {
+        return keepFileLater(after, settingsFile(), std::move(change), std::move(done));
+    }
+    return keepFile(settingsFile(), std::move(change), std::move(done));
 }
 
 } // namespace platform

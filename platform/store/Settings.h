@@ -3,6 +3,7 @@
 
 #include "platform/store/KeptFile.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,8 +58,9 @@ bool saveSettings(const Settings& settings);
 // all the changes not yet on the disk over the file as it is when the write
 // runs: a write that waits its turn and gives way to a newer one, or fails
 // (a full disk, another copy holding the lock past the writer's patience),
-// loses nothing, as the next one carries its changes too; and what another
-// copy changed meanwhile in settings this one left alone stays.
+// loses nothing, as the next one carries its changes too, and a failed one
+// is tried again by itself a while later; what another copy changed
+// meanwhile in settings this one left alone stays.
 class SettingsKeeper {
 public:
     SettingsKeeper();
@@ -72,9 +74,11 @@ public:
     bool allWritten() const;
 
 private:
-    bool write();
-
     struct Unwritten;
+    // Also from the writer's thread, after the keeper may be gone.
+    static bool write(const std::shared_ptr<Unwritten>& unwritten,
+                      std::chrono::milliseconds after);
+
     std::shared_ptr<Unwritten> unwritten_;
 };
 

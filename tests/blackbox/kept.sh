@@ -21,7 +21,7 @@ check_program
 
 # Limits of the waits only: every check waits for a state, so a loaded
 # machine or a sanitizer build is slower but never wrong.
-readonly WINDOW_WAIT=60 EXIT_WAIT=30 FILE_WAIT=20
+readonly WINDOW_WAIT=60 EXIT_WAIT=30 FILE_WAIT=60
 # How long another copy holds the lock: past the writer's 3 s patience.
 readonly HOLD_PAST_PATIENCE=8
 
@@ -131,9 +131,11 @@ kept_full_disk() {
         verdict $? "full disk: Ctrl+Plus was not written, nothing left half-written: [$(shown_file "$settings")]"
         rm "$tmp/config/fill"
         if [ "$when" = next-change ]; then
+            wait_file "$settings" "$(expect 2 0 10 0)"
+            verdict $? "full disk freed: the zoom is written without another key: [$(shown_file "$settings")]"
             press "$menu" minus
             wait_file "$settings" "$(expect 2 0 9 0)"
-            verdict $? "full disk freed: Minus writes Ctrl+Plus's zoom too: [$(shown_file "$settings")]"
+            verdict $? "full disk freed: Minus adds the volume: [$(shown_file "$settings")]"
             exit_from_menu 2
         else
             exit_from_menu 2
@@ -146,8 +148,9 @@ kept_full_disk() {
     done
 }
 
-# Another copy holds the lock past the writer's patience: the next change,
-# once the lock is free, writes both.
+# Another copy holds the lock past the writer's patience: the write given
+# up is tried again by itself once the lock is free, and the next change
+# adds to it.
 kept_lock_past_patience() {
     rm -rf "$tmp/config"
     fresh_copy patience
@@ -157,11 +160,11 @@ kept_lock_past_patience() {
     hold_lock "$HOLD_PAST_PATIENCE"
     press "$intro" ctrl+plus || { fail "patience: no focus"; return; }
     wait "$holder_pid"
-    [ ! -e "$settings" ]
-    verdict $? "patience: the zoom was not written while the lock was held"
+    wait_file "$settings" "$(expect 2 0 10 0)"
+    verdict $? "patience: once the lock is free the zoom is written without another key: [$(shown_file "$settings")]"
     press "$intro" m
     wait_file "$settings" "$(expect 2 0 10 1)"
-    verdict $? "patience: M once the lock is free writes the zoom too: [$(shown_file "$settings")]"
+    verdict $? "patience: M adds the mute: [$(shown_file "$settings")]"
 }
 
 # Copies killed at random moments of a burst of changes; whatever they

@@ -7,7 +7,12 @@
 readonly SCREEN_W=1280 SCREEN_H=1024
 
 pass() { printf 'PASS  %s\n' "$*"; }
-fail() { printf 'FAIL  %s\n' "$*"; failures=$((failures + 1)); }
+# The failed checks are named again at the end, where a shortened log keeps them.
+fail() {
+    printf 'FAIL  %s\n' "$*"
+    failures=$((failures + 1))
+    failed="$failed"$'\n'"  $(head -c 400 <<<"$*")"
+}
 # PASS or FAIL by the status of the test just made.
 verdict() { if [ "$1" -eq 0 ]; then pass "$2"; else fail "$2"; fi; }
 now_ms() { date +%s%3N; }
@@ -36,7 +41,7 @@ begin_run() {
     xvfb_pid=""
     game_pid=""
     wm_pid=""
-    failures=0
+    failures=0 failed=""
     trap cleanup EXIT
     trap 'exit 130' INT TERM HUP
 }
@@ -181,7 +186,7 @@ check_sanitizer() {
 # The last line, and the script's status.
 finish() {
     if ((failures)); then
-        echo "$failures check(s) failed"
+        echo "$failures check(s) failed:$failed"
         exit 1
     fi
     echo "All checks passed"
