@@ -108,8 +108,9 @@ exit_from_menu() {
     wait_exit && [ "$exit_status" = 0 ]
 }
 
-# A full disk: Ctrl+Plus fails to be written; once the disk frees, the next
-# change (Minus) writes both, or, with no further change, the program's end.
+# A full disk: Ctrl+Plus fails to be written; once the disk frees, the game
+# writes it again by itself and the next change (Minus) adds to it; or the
+# program ends at once and the zoom is on the disk all the same.
 kept_full_disk() {
     if [ "$(id -u)" != 0 ]; then
         echo "SKIP  full disk: mounting a small tmpfs needs root"
@@ -141,7 +142,7 @@ kept_full_disk() {
             exit_from_menu 2
             verdict $? "full disk freed: Выход ends the program: status $exit_status"
             [ "$(cat "$settings" 2>/dev/null)" = "$(expect 2 0 10 0)" ]
-            verdict $? "full disk freed: the program's end writes the zoom: [$(shown_file "$settings")]"
+            verdict $? "full disk freed: by the program's end the zoom is on the disk: [$(shown_file "$settings")]"
         fi
         umount "$tmp/config"
         mounted=""
