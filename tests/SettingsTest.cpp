@@ -329,8 +329,7 @@ TEST_P(FailedWrite, isWrittenAgainOnceWritingWorksAndNothingIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedWrite,
                          ::testing::Combine(::testing::ValuesIn(kFailures),
-                                            ::testing::Values(Retry::BySelf,
-                                                              Retry::AtTheNextChange,
+                                            ::testing::Values(Retry::BySelf, Retry::AtTheNextChange,
                                                               Retry::AtTheProgramsEnd)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +

@@ -129,8 +129,8 @@ void KeptWriter::post(KeptFile file, KeptFile::Change change, Done done) {
     postLater({}, std::move(file), std::move(change), std::move(done));
 }
 
-void KeptWriter::postLater(std::chrono::milliseconds after, KeptFile file,
-                           KeptFile::Change change, Done done) {
+void KeptWriter::postLater(std::chrono::milliseconds after, KeptFile file, KeptFile::Change change,
+                           Done done) {
     std::string key = file.path().string();
     state_->post({std::move(key), std::move(file), std::move(change), std::move(done),
                   Clock::now() + after});

@@ -124,8 +124,7 @@ namespace {
 std::chrono::milliseconds waitAfterFailures(int failures) {
     constexpr auto kFirst = std::chrono::seconds(1);
     constexpr auto kLongest = std::chrono::seconds(30);
-    return std::min<std::chrono::milliseconds>(kFirst * (1 << std::min(failures - 1, 5)),
-                                               kLongest);
+    return std::min<std::chrono::milliseconds>(kFirst * (1 << std::min(failures - 1, 5)), kLongest);
 }
 
 } // namespace

@@ -76,8 +76,7 @@ public:
 private:
     struct Unwritten;
     // Also from the writer's thread, after the keeper may be gone.
-    static bool write(const std::shared_ptr<Unwritten>& unwritten,
-                      std::chrono::milliseconds after);
+    static bool write(const std::shared_ptr<Unwritten>& unwritten, std::chrono::milliseconds after);
 
     std::shared_ptr<Unwritten> unwritten_;
 };
