@@ -14,19 +14,14 @@
 #include <xcb/xcb.h>
 
 #include <dlfcn.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string_view>
@@ -150,12 +145,11 @@ void pointAtWindowSystem(int argc, char** argv) {
     }
 }
 
-constexpr const char* kDisplayWentAway =
-    "%s: the display went away: start the game on an X or Wayland desktop "
-    "(DISPLAY or WAYLAND_DISPLAY)\n";
-
 [[noreturn]] void displayWentAway() {
-    std::fprintf(stderr, kDisplayWentAway, programName.c_str());
+    std::fprintf(stderr,
+                 "%s: the display went away: start the game on an X or Wayland desktop "
+                 "(DISPLAY or WAYLAND_DISPLAY)\n",
+                 programName.c_str());
     std::exit(1);
 }
 
@@ -179,92 +173,6 @@ void lostConnectionInOneLine() {
         set([](void*) -> int { displayWentAway(); });
     }
 }
-
-// An X server that dies while the toolkit connects to it can leave the
-// toolkit's X plugin reading a reply that never came, through a null
-// pointer: a crash the program can't prevent. While the toolkit starts, a
-// crash with the local X server gone ends in the one line instead; any other
-// crash goes on to the handler that was there before, as if this one were
-// not. Only what a signal handler may call is called from it.
-class StartCrashes {
-public:
-    // For a local display (":0", "unix:0.1"): where its server listens.
-    static void watch(const char* display) {
-        if (!display || (std::strncmp(display, "unix:", 5) != 0 && display[0] != ':')) {
-            return;
-        }
-        const char* number = std::strchr(display, ':') + 1;
-        std::size_t digits = 0;
-        while (std::isdigit(static_cast<unsigned char>(number[digits]))) {
-            ++digits;
-        }
-        if (digits == 0 || digits > 8) {
-            return;
-        }
-        // The server's socket, under Linux's abstract names first, as xcb looks.
-        const std::string path = "/tmp/.X11-unix/X" + std::string(number, digits);
-        for (sockaddr_un& address : sockets_) {
-            address.sun_family = AF_UNIX;
-        }
-        std::memcpy(sockets_[0].sun_path + 1, path.c_str(), path.size());
-        std::memcpy(sockets_[1].sun_path, path.c_str(), path.size() + 1);
-        lengths_[0] = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-        lengths_[1] = socklen_t(sizeof sockets_[1]);
-        lineLength_ = std::size_t(
-            std::max(0, std::snprintf(line_, sizeof line_, kDisplayWentAway, programName.c_str())));
-        lineLength_ = std::min(lineLength_, sizeof line_ - 1);
-        struct sigaction action {};
-        action.sa_sigaction = onCrash;
-        action.sa_flags = SA_SIGINFO;
-        sigemptyset(&action.sa_mask);
-        watching_ = sigaction(SIGSEGV, &action, &before_) == 0;
-    }
-    static void stop() {
-        if (watching_) {
-            sigaction(SIGSEGV, &before_, nullptr);
-            watching_ = false;
-        }
-    }
-
-private:
-    static bool serverAnswers() {
-        for (int i = 0; i < 2; ++i) {
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd < 0) {
-                return true; // can't tell
-            }
-            const int connected =
-                ::connect(fd, reinterpret_cast<const sockaddr*>(&sockets_[i]), lengths_[i]);
-            ::close(fd);
-            if (connected == 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-    static void onCrash(int, siginfo_t*, void*) {
-        // A dying server's sockets need not all close at the same instant:
-        // a few looks, 5 ms apart.
-        for (int look = 0; look < 20; ++look) {
-            if (!serverAnswers()) {
-                [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line_, lineLength_);
-                ::_exit(1);
-            }
-            const timespec pause{0, 5'000'000};
-            ::nanosleep(&pause, nullptr);
-        }
-        // The crash comes again as the instruction runs again, to the
-        // handler that was there before.
-        sigaction(SIGSEGV, &before_, nullptr);
-    }
-
-    static inline sockaddr_un sockets_[2]{};
-    static inline socklen_t lengths_[2]{};
-    static inline char line_[512]{};
-    static inline std::size_t lineLength_ = 0;
-    static inline struct sigaction before_ {};
-    static inline bool watching_ = false;
-};
 
 QtMessageHandler toolkitMessages = nullptr;
 
@@ -385,9 +293,6 @@ void checkConnection() {
 
 int& afterPointing(int& argc, char** argv) {
     pointAtWindowSystem(argc, argv);
-    if (pointedAt == WindowSystem::X11 || qgetenv("QT_QPA_PLATFORM") == "xcb") {
-        StartCrashes::watch(xDisplay);
-    }
     lostConnectionInOneLine();
     installFontsSoon();
     toolkitMessages = qInstallMessageHandler(toolkitMessage);
@@ -405,7 +310,6 @@ struct Toolkit::State {
 
 Toolkit::Toolkit(int& argc, char** argv) : state_(std::make_unique<State>(argc, argv)) {
     checkConnection();
-    StartCrashes::stop();
     // Screens hide and show each other; the application decides when the run ends.
     QApplication::setQuitOnLastWindowClosed(false);
     // The launcher matches the running game by these: StartupWMClass with the
