@@ -442,7 +442,8 @@ trial_cut_short() {
 # The X server killed in the first 150 ms of start-up, while the toolkit
 # connects to it: one line and status 1. A crash inside the toolkit itself,
 # which the program can't prevent, is shown with its backtrace (from a core,
-# where the system leaves one beside the program); an abort never passes.
+# where the system leaves one beside the program); the toolkit's fatal
+# message, and any crash of the program's own, never passes.
 trial_display_cut() {
     local i delay end lines states=$tmp/display_ends bad="" display=$DISPLAY own_xvfb traces=""
     : >"$states"
@@ -481,7 +482,7 @@ trial_display_cut() {
                 bad="$bad; after $delay ms: $lines lines: $(head -c 300 "$game_dir/out.log" | tr '\n' '|')"
             fi
             ;;
-        *SEGV*)
+        *SEGV* | *ABRT* | *BUS*)
             if toolkit_crash; then
                 end="$end in the toolkit"
                 traces="$traces"$'\n'"      after $delay ms:"$'\n'"$(sed 's/^/        /' <<<"$backtrace")"
@@ -506,16 +507,19 @@ trial_display_cut() {
     [ -n "$traces" ] && echo "      crashes inside the toolkit:$traces"
 }
 
-# Sets backtrace; true when the crash's innermost frame is in Qt's X plugin
-# or the xcb library beneath it, and the plugin is on the stack.
+# Sets backtrace; true when the crash is the toolkit's own: Qt's X plugin
+# is on the stack above the program's first frame, with no frame of the
+# program's between, and not by way of the toolkit's fatal message (whose
+# abort the program turns into its one line).
 toolkit_crash() {
-    local core
+    local core above
     backtrace="no core to read"
     core=$(ls "$game_dir"/core* 2>/dev/null | head -n1)
     [ -n "$core" ] && command -v gdb >/dev/null || return 1
-    backtrace=$(gdb -batch -nx -ex 'bt 20' "$game_dir/zvortan" "$core" 2>/dev/null | grep '^#' | uniq)
+    backtrace=$(gdb -batch -nx -ex 'bt 30' "$game_dir/zvortan" "$core" 2>/dev/null | grep '^#' | uniq)
     rm -f "$core"
-    head -n1 <<<"$backtrace" | grep -qE 'libQt6|libxcb|QXcb|xcb_' && grep -q 'QXcb' <<<"$backtrace"
+    above=$(sed -E '/^#[0-9]+ +(0x[0-9a-f]+ in )?((platform|game|screens|app)::|main )/,$d' <<<"$backtrace")
+    grep -q 'QXcb' <<<"$above" && ! grep -qE 'qt_message_fatal|QMessageLogger::fatal' <<<"$above"
 }
 
 start_xvfb -r
