@@ -442,8 +442,8 @@ trial_cut_short() {
 # The X server killed in the first 150 ms of start-up, while the toolkit
 # connects to it: one line and status 1. A crash inside the toolkit itself,
 # which the program can't prevent, is shown with its backtrace (from a core,
-# where the system leaves one beside the program); the toolkit's fatal
-# message, and any crash of the program's own, never passes.
+# where the system leaves one beside the program); an abort, and any crash
+# of the program's own, never passes.
 trial_display_cut() {
     local i delay end lines states=$tmp/display_ends bad="" display=$DISPLAY own_xvfb traces=""
     : >"$states"
@@ -482,7 +482,7 @@ trial_display_cut() {
                 bad="$bad; after $delay ms: $lines lines: $(head -c 300 "$game_dir/out.log" | tr '\n' '|')"
             fi
             ;;
-        *SEGV* | *ABRT* | *BUS*)
+        *SEGV*)
             if toolkit_crash; then
                 end="$end in the toolkit"
                 traces="$traces"$'\n'"      after $delay ms:"$'\n'"$(sed 's/^/        /' <<<"$backtrace")"
@@ -509,8 +509,7 @@ trial_display_cut() {
 
 # Sets backtrace; true when the crash is the toolkit's own: Qt's X plugin
 # is on the stack above the program's first frame, with no frame of the
-# program's between, and not by way of the toolkit's fatal message (whose
-# abort the program turns into its one line).
+# program's between, and not by way of the toolkit's fatal message.
 toolkit_crash() {
     local core above
     backtrace="no core to read"
