@@ -145,12 +145,17 @@ void pointAtWindowSystem(int argc, char** argv) {
     }
 }
 
+// Ends at once, without exit()'s handlers: the sound system's thread may be
+// loading its libraries just then, and their destructors run under a
+// library being loaded end the program in an abort (seen in OpenMP's, which
+// FluidSynth brings).
 [[noreturn]] void displayWentAway() {
     std::fprintf(stderr,
                  "%s: the display went away: start the game on an X or Wayland desktop "
                  "(DISPLAY or WAYLAND_DISPLAY)\n",
                  programName.c_str());
-    std::exit(1);
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 // Xlib reports a connection lost inside its own calls (XOpenDisplay's among
