@@ -48,6 +48,22 @@ shown_ids() {
     fi
 }
 
+# The chooser's minimise button takes its race along (openbox minimises
+# a dialog's whole family): the program's minimised windows are brought
+# back, as from a taskbar. False when there was none.
+restore_minimised() {
+    local id restored=1
+    [ -n "$game_pid" ] || return 1
+    for id in $(xdotool search --all --pid "$game_pid" --name '' 2>/dev/null); do
+        if xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'Iconic'; then
+            echo "restore [$(xdotool getwindowname "$id" 2>/dev/null)] from the taskbar" >>"$tmp/random.log"
+            xdotool windowactivate "$id" 2>/dev/null
+            restored=0
+        fi
+    done
+    return $restored
+}
+
 # Waits until the program shows a window, or has ended.
 wait_any_window() {
     local t0
@@ -715,6 +731,12 @@ random_play() {
         fi
         mapfile -t ids < <(shown_ids)
         if ((${#ids[@]} == 0)); then
+            # Minimised screens come back as a player brings them back from
+            # a taskbar.
+            if restore_minimised; then
+                wait_any_window || { bad="a minimised screen did not come back"; break; }
+                continue
+            fi
             # A screen hides before the next one shows, and the window
             # manager maps that one: wait for the state, not for a time.
             wait_any_window && continue
@@ -755,6 +777,7 @@ random_play() {
     while [ -z "$bad" ] && game_running && ((closes < 40)); do
         mapfile -t ids < <(shown_ids)
         if ((${#ids[@]} == 0)); then
+            restore_minimised && { wait_any_window; continue; }
             wait_any_window || { game_running && ! wait_exit && bad="the program runs with no window shown"; }
             continue
         fi
