@@ -31,10 +31,7 @@ constexpr int kMemoMargin = 1;
 // The focus frame: how far inside a push button's edge, and how thick (pixels).
 constexpr int kFocusInset = 3;
 constexpr int kFocusThickness = 2;
-// The notice: a hint-coloured box with a thin frame, readable on every
-// screen's background, in the game's caption face.
-constexpr Color kNoticeInk = clBlack;
-constexpr Color kNoticeGround = 0xFFFFE1;
+// The notice: its box has a thin frame.
 constexpr int kNoticePadding = 6;
 constexpr int kNoticeFontHeight = 16;
 
@@ -184,13 +181,7 @@ public:
     explicit Notice(QWidget& window) : QWidget(&window) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
-        Font face;
-        face.Name = "Arial";
-        face.Height = kNoticeFontHeight;
-        face.Bold = true;
-        face.Charset = 204;
-        face.Color = kNoticeInk;
-        setFont(toQFont(face));
+        setFont(toQFont(noticeFace(kNoticeFontHeight, true)));
     }
 
     QSize layoutSize(const QString& text) const {
@@ -291,6 +282,16 @@ QWidget* makeWidget(const Control& control, QWidget& window, Dispatcher& dispatc
 
 void hideFocusCues(QWidget& window) {
     showFocusCuesOn(window, false);
+}
+
+Font noticeFace(int height, bool bold) {
+    Font face;
+    face.Name = "Arial";
+    face.Height = height;
+    face.Bold = bold;
+    face.Charset = 204;
+    face.Color = kNoticeInk;
+    return face;
 }
 
 QWidget* makeNotice(QWidget& window) {

@@ -4,6 +4,8 @@
 // Push buttons and text boxes are real toolkit widgets, children of the
 // screen's window and always above what it paints. Platform sources only.
 
+#include "platform/base/Types.h"
+
 class QRect;
 class QSize;
 class QString;
@@ -24,6 +26,12 @@ void syncWidget(QWidget& widget, const Control& control, const QRect& place, int
 // A mouse press on the window: the focused push button's frame goes until
 // the keyboard is used on the buttons again.
 void hideFocusCues(QWidget& window);
+
+// The notice's colours and face, which the key card shares: a hint-coloured
+// box, readable on every screen's background, in the game's caption face.
+constexpr Color kNoticeInk = clBlack;
+constexpr Color kNoticeGround = 0xFFFFE1;
+Font noticeFace(int height, bool bold);
 
 // A short caption that stands above every element and widget of `window`
 // (the sound level), ignoring the mouse and never taking the focus.

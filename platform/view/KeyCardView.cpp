@@ -2,6 +2,7 @@
 #include "platform/view/KeyCardView.h"
 
 #include "platform/media/FontFaces.h"
+#include "platform/view/FormWidgets.h"
 #include "platform/view/FormWindow.h"
 
 #include <QEvent>
@@ -19,8 +20,6 @@ namespace {
 
 // The volume notice's colours and frame, in a face small enough that the
 // race's chooser, the smallest screen, holds its whole card.
-constexpr Color kInk = clBlack;
-constexpr Color kGround = 0xFFFFE1;
 constexpr int kPadding = 4;
 constexpr int kColumnGap = 8;
 constexpr int kFontHeight = 11;
@@ -76,8 +75,8 @@ protected:
         face.setDevicePixelRatio(ratio);
         {
             QPainter p(&face);
-            p.fillRect(box, QColor::fromRgb(kGround));
-            p.setPen(QColor::fromRgb(kInk));
+            p.fillRect(box, QColor::fromRgb(kNoticeGround));
+            p.setPen(QColor::fromRgb(kNoticeInk));
             p.drawRect(box.adjusted(0, 0, -1, -1));
             const int keysWidth = widths(lines_).keys;
             const QFont bold = cardFont(true);
@@ -116,13 +115,7 @@ private:
 } // namespace
 
 Font keyCardFace(bool bold) {
-    Font face;
-    face.Name = "Arial";
-    face.Height = kFontHeight;
-    face.Bold = bold;
-    face.Charset = 204;
-    face.Color = kInk;
-    return face;
+    return noticeFace(kFontHeight, bold);
 }
 
 QSize keyCardSize(const std::vector<KeyCardLine>& lines) {
