@@ -225,29 +225,20 @@ kept_two_copies() {
     rm -rf "$tmp/config"
     fresh_copy copy-a
     start_game
-    local first second_pid a b step display_b t0 kept=0
+    local first second_pid a b step kept=0
     first=$game_pid
     a=$(wait_window "$INTRO") || { fail "two copies: no first intro"; return; }
     # The second copy on an X server of its own: each copy keeps the
     # keyboard's focus, so the keys of both come as fast as they are sent,
     # and no key meets a focus still on its way from one window to the other.
-    : >"$tmp/display_b"
-    Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset \
-        3>"$tmp/display_b" >/dev/null 2>&1 &
-    second_xvfb=$!
-    t0=$(now_ms)
-    until grep -q '[0-9]' "$tmp/display_b" 2>/dev/null; do
-        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && { fail "two copies: no second X server"; return; }
-        sleep 0.05
-    done
-    display_b=":$(tr -dc 0-9 <"$tmp/display_b")"
+    start_second_xvfb || { fail "two copies: no second X server"; return; }
     fresh_copy copy-b
-    DISPLAY=$display_b start_game_beside
+    DISPLAY=$second_display start_game_beside
     second_pid=$game_pid
-    b=$(DISPLAY=$display_b wait_window "$INTRO") || { fail "two copies: no second intro"; return; }
+    b=$(DISPLAY=$second_display wait_window "$INTRO") || { fail "two copies: no second intro"; return; }
     for step in 1 2 3; do
         burst "$a" ctrl+plus &
-        DISPLAY=$display_b burst "$b" minus m || fail "two copies: the second intro never had the focus"
+        DISPLAY=$second_display burst "$b" minus m || fail "two copies: the second intro never had the focus"
         wait $! || fail "two copies: the first intro never had the focus"
     done
     # Zoom 4 (three steps from 1, but no further); 7 and, after three M, muted.
@@ -255,9 +246,7 @@ kept_two_copies() {
     verdict $kept "two copies: the file keeps the one's zoom and the other's sound: [$(shown_file "$settings")]"
     kill "$second_pid" 2>/dev/null
     wait "$second_pid" 2>/dev/null
-    kill "$second_xvfb" 2>/dev/null
-    wait "$second_xvfb" 2>/dev/null
-    second_xvfb=""
+    stop_second_xvfb
     game_pid=$first
 }
 
@@ -271,8 +260,8 @@ start_game_beside() {
     game_pid=$!
 }
 
-mounted="" second_xvfb=""
-trap '[ -n "$mounted" ] && umount "$mounted"; [ -n "$second_xvfb" ] && kill "$second_xvfb"; cleanup' EXIT
+mounted=""
+trap '[ -n "$mounted" ] && umount "$mounted"; cleanup' EXIT
 
 start_xvfb
 echo "Display $DISPLAY, program $bin"

@@ -83,6 +83,29 @@ start_xvfb() {
     root=$((root))
 }
 
+# A second X server beside the run's own (options go to Xvfb): sets
+# second_display and second_xvfb_pid, which cleanup stops. False when it
+# did not come up in time.
+start_second_xvfb() {
+    local t0
+    : >"$tmp/second-display"
+    Xvfb -displayfd 4 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset "$@" \
+        4>"$tmp/second-display" >"$tmp/second-xvfb.log" 2>&1 &
+    second_xvfb_pid=$!
+    t0=$(now_ms)
+    until grep -q '[0-9]' "$tmp/second-display" 2>/dev/null; do
+        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && return 1
+        sleep 0.05
+    done
+    second_display=":$(tr -dc 0-9 <"$tmp/second-display")"
+}
+
+stop_second_xvfb() {
+    kill "$second_xvfb_pid" 2>/dev/null
+    wait "$second_xvfb_pid" 2>/dev/null
+    second_xvfb_pid=""
+}
+
 # --- the program ---------------------------------------------------------------
 
 # The program and its data folders once, in base, for fresh_copy to copy.

@@ -633,24 +633,14 @@ keys_to() {
 # on the shared one now and then leaves the program's first window unmapped
 # or without the focus (main's program too, under load).
 with_own_server() {
-    local shared=$DISPLAY shared_root=$root t0
-    Xvfb -displayfd 4 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset -r \
-        4>"$tmp/own-display" >"$tmp/own-xvfb.log" 2>&1 &
-    second_xvfb_pid=$!
-    t0=$(now_ms)
-    until grep -q '[0-9]' "$tmp/own-display" 2>/dev/null; do
-        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && { fail "$1: no X server of its own"; return; }
-        sleep 0.05
-    done
-    DISPLAY=":$(tr -dc 0-9 <"$tmp/own-display")"
+    local shared=$DISPLAY shared_root=$root
+    start_second_xvfb -r || { fail "$1: no X server of its own"; return; }
+    DISPLAY=$second_display
     root=$(($(xwininfo -root | awk '/Window id:/ {print $4}')))
     "$1"
     stop_game
     stop_wm
-    kill "$second_xvfb_pid" 2>/dev/null
-    wait "$second_xvfb_pid" 2>/dev/null
-    second_xvfb_pid=""
-    rm -f "$tmp/own-display"
+    stop_second_xvfb
     DISPLAY=$shared root=$shared_root
 }
 
