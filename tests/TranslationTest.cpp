@@ -516,7 +516,7 @@ std::vector<QImage> grabEveryScreen(Application& app) {
 TEST_F(Words, underRussianCAndAnUntranslatedLanguageEveryScreenIsTheGamesOwn) {
     ASSERT_TRUE(start("ru").started());
     const std::vector<QImage> own = grabEveryScreen(*program->app);
-    for (const char* code : {"ru", "ru_UA", "C", "POSIX", "ja", "ja_JP"}) {
+    for (const char* code : {"ru", "ru_UA", "C", "POSIX", "th", "th_TH"}) {
         SCOPED_TRACE(code);
         ASSERT_TRUE(start(code).started());
         EXPECT_EQ(chooseLanguage(code), "");
