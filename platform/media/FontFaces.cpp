@@ -4,6 +4,7 @@
 #include "platform/media/Fonts.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QRawFont>
 #include <QString>
@@ -38,7 +39,9 @@ QFont toQFont(const Font& font) {
         // Latin in between from the classic stand-in.
         f.setFamilies(face->families);
         pixels = std::max(pixels, face->smallest);
-        if (std::find(face->strikes.begin(), face->strikes.end(), pixels) != face->strikes.end()) {
+        // On a scaled desktop the strike is not the size drawn.
+        if (std::find(face->strikes.begin(), face->strikes.end(), pixels) != face->strikes.end() &&
+            (qGuiApp == nullptr || qGuiApp->devicePixelRatio() == 1.0)) {
             f.setStyleStrategy(QFont::NoAntialias);
         }
     }
