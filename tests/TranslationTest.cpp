@@ -172,6 +172,15 @@ int wrappedLines(const QFont& font, const QString& text, int width) {
     return lines;
 }
 
+// Room a text leaves at each end: to its neighbour or the window's edge, and
+// on both sides of a centred caption, clear of a button's focus frame.
+constexpr int kMargin = 4;
+
+bool centred(const QString& context) {
+    return context.contains("/Button") || context.contains("/SpeedButton") ||
+           context.startsWith("Notice/");
+}
+
 class Words : public ::testing::Test {
 protected:
     void TearDown() override { start("ru"); }
@@ -198,6 +207,7 @@ TEST_F(Words, everyTextOfEveryLanguageFitsItsRoomInTheFaceThatDrawsIt) {
     ASSERT_TRUE(p.started());
     awaitFonts();
     std::map<QString, std::string> widths; // for the record: each room, each language
+    std::map<std::string, std::pair<int, std::string>> tightest;
     for (const std::string& code : languages()) {
         chooseLanguage(code);
         for (const Entry& e : table()) {
@@ -218,24 +228,35 @@ TEST_F(Words, everyTextOfEveryLanguageFitsItsRoomInTheFaceThatDrawsIt) {
                 continue;
             }
             const int width = textSize(face, text.toStdString()).first;
-            EXPECT_LE(width, e.room)
+            const int spare = centred(e.context) ? (e.room - width) / 2 : e.room - width;
+            EXPECT_GE(spare, kMargin)
                 << code << ", " << e.context.toStdString() << " \"" << text.toStdString()
                 << "\": " << width << " px in a room of " << e.room << " px";
             widths[e.context] += " " + code + ":" + std::to_string(width);
+            if (!tightest.count(code) || spare < tightest[code].first) {
+                tightest[code] = {spare, e.context.toStdString()};
+            }
         }
     }
     for (const auto& [context, row] : widths) {
         std::cout << "room " << context.toStdString() << row << '\n';
     }
+    for (const auto& [code, room] : tightest) {
+        std::cout << "tightest " << code << ": " << room.first << " px, " << room.second << '\n';
+    }
 }
 
-// The stand-in that draws a character: the first of the face's families that has it.
-std::optional<QString> drawingFamily(const Font& face, QChar c) {
+// The stand-in that draws a character: the first of the face's families that
+// has it. A scaled desktop goes without the bitmap faces.
+std::optional<QString> drawingFamily(const Font& face, QChar c, bool scaled = false) {
     for (const FontStandIn& standIn : fontStandIns()) {
         if (standIn.face.toStdString() != face.Name) {
             continue;
         }
         for (const QString& family : standIn.families) {
+            if (scaled && !QFontDatabase::isSmoothlyScalable(family)) {
+                continue;
+            }
             QFont f = toQFont(face);
             f.setFamily(family);
             // The family the face came from: Qt adds a foundry to a name the
@@ -261,21 +282,24 @@ TEST_F(Words, everyLetterOfEveryLanguageIsInTheOneFaceThatDrawsItsText) {
                 continue;
             }
             const Font face = faceOf(*p.app, e);
-            std::set<QString> families;
-            for (QChar c : shown(e)) {
-                if (c.isSpace()) {
-                    continue;
+            for (const bool scaled : {false, true}) {
+                const char* desktop = scaled ? " on a scaled desktop" : "";
+                std::set<QString> families;
+                for (QChar c : shown(e)) {
+                    if (c.isSpace()) {
+                        continue;
+                    }
+                    const auto family = drawingFamily(face, c, scaled);
+                    EXPECT_TRUE(family) << code << ", " << e.context.toStdString() << desktop
+                                        << ": no stand-in for " << face.Name << " has '"
+                                        << QString(c).toStdString() << "'";
+                    if (family) {
+                        families.insert(*family);
+                    }
                 }
-                const auto family = drawingFamily(face, c);
-                EXPECT_TRUE(family)
-                    << code << ", " << e.context.toStdString() << ": no stand-in for " << face.Name
-                    << " has '" << QString(c).toStdString() << "'";
-                if (family) {
-                    families.insert(*family);
-                }
+                EXPECT_LE(families.size(), 1u) << code << ", " << e.context.toStdString()
+                                               << " is drawn in several faces" << desktop;
             }
-            EXPECT_LE(families.size(), 1u)
-                << code << ", " << e.context.toStdString() << " is drawn in several faces";
         }
     }
 }

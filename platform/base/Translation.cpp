@@ -106,6 +106,10 @@ std::string chooseLanguage(std::string_view requested) {
     return t.code.toStdString();
 }
 
+std::string chosenLanguage() {
+    return translators().code.toStdString();
+}
+
 void installLanguage() {
     Translators& t = translators();
     QCoreApplication::removeTranslator(&t.game);

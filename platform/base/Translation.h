@@ -33,6 +33,8 @@ std::string tr(const Text& text, const std::string& arg1, const std::string& arg
 // for; Russian, C and POSIX stop the search, as they are the game's own.
 // Returns the code of the language loaded, empty when the game's own stays.
 std::string chooseLanguage(std::string_view requested);
+// The code chooseLanguage() loaded last, empty for the game's own Russian.
+std::string chosenLanguage();
 // Hands the chosen words to the toolkit once it has started, for what the
 // platform translates through QCoreApplication::translate.
 void installLanguage();
