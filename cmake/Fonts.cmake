@@ -84,7 +84,7 @@ zvortan_font_package(fonts-wine
         /usr/share/wine/fonts/tahoma.ttf
         /usr/share/wine/fonts/tahomabd.ttf
   LICENSES LGPL-2.1)
-# Chinese, and Japanese and Korean where their own faces are missing: the
+# Chinese and Korean, and Japanese where its own face is missing: the
 # dot-matrix cut of Zen Hei, with bitmaps at the screens' small sizes
 zvortan_font_package(fonts-wqy-zenhei RECOMMENDED
   FILES /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
@@ -93,11 +93,6 @@ zvortan_font_package(fonts-wqy-zenhei RECOMMENDED
 zvortan_font_package(fonts-vlgothic RECOMMENDED
   FILES /usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf
   LICENSES GPL-2)
-# Korean
-zvortan_font_package(fonts-nanum RECOMMENDED
-  FILES /usr/share/fonts/truetype/nanum/NanumGothic.ttf
-        /usr/share/fonts/truetype/nanum/NanumGothicBold.ttf
-  LICENSES GPL-3 CC0-1.0)
 
 list(REMOVE_DUPLICATES ZVORTAN_FONT_COPIES)
 set(font_outputs)

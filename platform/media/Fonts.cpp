@@ -62,17 +62,14 @@ const std::vector<LanguageFaces>& languageFaces() {
         std::vector<LanguageFaces> out = {
             // The dot-matrix cut of Zen Hei holds bitmaps from 12 to 16 pixels,
             // as crisp as the bitmap face the other languages get; simplified
-            // and traditional characters alike.
-            {{"zh_CN", "zh_TW"}, kWordFaces, {kZenHeiSharp}, {{}, 12, {12, 13, 14, 15, 16}}},
+            // and traditional characters and Hangul alike. Its lines are also
+            // tighter than a Korean outline face's, which the chooser's key
+            // card needs.
+            {{"zh_CN", "zh_TW", "ko"}, kWordFaces, {kZenHeiSharp}, {{}, 12, {12, 13, 14, 15, 16}}},
             // Japanese forms of the kanji; Zen Hei where the package is missing.
             {{"ja"},
              kWordFaces,
              {{"VL PGothic", {"VL-PGothic-Regular.ttf"}}, kZenHeiSharp},
-             {{}, 12, {}}},
-            // A Korean face, hinted for small sizes.
-            {{"ko"},
-             kWordFaces,
-             {{"NanumGothic", {"NanumGothic.ttf", "NanumGothicBold.ttf"}}, kZenHeiSharp},
              {{}, 12, {}}},
             // Tahoma has no Greek: where the bitmap face is dropped (a scaled
             // desktop) the Greek comes from Liberation Sans.
