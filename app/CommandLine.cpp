@@ -32,9 +32,8 @@ constexpr platform::Text kWantsValue =
     platform::mark("Command line/missing value", "zvortan: %1 wants a value");
 constexpr platform::Text kUnknown =
     platform::mark("Command line/unknown argument", "zvortan: unknown argument %1");
-constexpr platform::Text kUnknownLanguage =
-    platform::mark("Command line/unknown language",
-                   "zvortan: unknown language \"%1\"; CODE is one of: %2");
+constexpr platform::Text kUnknownLanguage = platform::mark(
+    "Command line/unknown language", "zvortan: unknown language \"%1\"; CODE is one of: %2");
 constexpr std::string_view kLanguageOption = "--language";
 // The codes in --help, under the options' descriptions.
 constexpr std::size_t kCodesIndent = 23;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
+#include "platform/base/Translation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,6 +26,15 @@ Answer answer(std::vector<const char*> args) {
     const auto status =
         app::answerCommandLine(static_cast<int>(args.size()), args.data(), out, err);
     return {status, out.str(), err.str()};
+}
+
+// The shipped codes as the refusal of an unknown one lists them.
+std::string codes() {
+    std::string out;
+    for (const std::string& code : platform::languageCodes()) {
+        out += (out.empty() ? "" : " ") + code;
+    }
+    return out;
 }
 
 enum class Expect { StartsTheGame, UsageOnOut, VersionOnOut, UsageOnErr, NoSuchLanguage };
@@ -118,7 +128,7 @@ TEST(CommandLine, answersEachCommandLineWithItsStatusAndStream) {
             EXPECT_EQ(a.out, "");
             EXPECT_THAT(a.err, testing::StartsWith("zvortan: unknown language \""));
             EXPECT_EQ(std::count(a.err.begin(), a.err.end(), '\n'), 1) << "one line";
-            EXPECT_THAT(a.err, testing::EndsWith(" pt_BR ru uk\n")) << "the codes";
+            EXPECT_THAT(a.err, testing::EndsWith("; CODE is one of: " + codes() + "\n"));
             break;
         }
     }
@@ -129,9 +139,8 @@ TEST(CommandLine, aLanguageNoOneShipsIsEchoedCutShortOnOneLineWithTheCodes) {
     const std::string line = answer({"--language", huge.c_str()}).err;
     EXPECT_EQ(line.find(std::string(25, 'x')), std::string::npos) << line;
     EXPECT_LT(line.size(), 200u) << line;
-    EXPECT_THAT(answer({"--language", "german"}).err,
-                testing::MatchesRegex("zvortan: unknown language \"german\"; CODE is one of: "
-                                      "cs de en (.* )?pl pt_BR ru uk\n"));
+    EXPECT_EQ(answer({"--language", "german"}).err,
+              "zvortan: unknown language \"german\"; CODE is one of: " + codes() + "\n");
     EXPECT_THAT(answer({"--language", "ab\033[2Jcd\n"}).err,
                 testing::StartsWith("zvortan: unknown language \"ab?[2Jcd?\";"));
     // Cut between letters, never inside one.

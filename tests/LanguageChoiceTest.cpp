@@ -35,11 +35,11 @@ using platform::shippedFor;
 
 // The game as it ships today and as it will with twenty languages besides
 // Russian: the rules must hold for either.
-const std::vector<std::string> kEleven = {"cs", "de", "en", "es", "fr", "it",
+const std::vector<std::string> kEleven = {"cs", "de", "en",    "es", "fr", "it",
                                           "nl", "pl", "pt_BR", "ru", "uk"};
-const std::vector<std::string> kTwentyOne = {
-    "cs", "de", "el", "en", "es", "fi", "fr", "hu", "it", "ja", "ko",
-    "nl", "pl", "pt_BR", "ro", "ru", "sv", "tr", "uk", "zh_CN", "zh_TW"};
+const std::vector<std::string> kTwentyOne = {"cs", "de", "el", "en", "es", "fi",    "fr",
+                                             "hu", "it", "ja", "ko", "nl", "pl",    "pt_BR",
+                                             "ro", "ru", "sv", "tr", "uk", "zh_CN", "zh_TW"};
 
 struct Named {
     std::string name;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/program/KeyCard.h"
 
+#include "platform/base/Translation.h"
 #include "platform/elements/Form.h"
 #include "platform/elements/MediaPlayer.h"
 #include "platform/elements/Timer.h"
-#include "platform/base/Translation.h"
 #include "platform/program/Screens.h"
 #include "platform/view/FormView.h"
 #include "platform/view/KeyCardView.h"
@@ -44,39 +44,26 @@ struct Entry {
 
 // Every text of the card, in the game's own language.
 constexpr Entry kEntries[] = {
-    {kIntro, mark("KeyCard", "Enter, пробел, Esc, A"),
-     mark("KeyCard", "сразу в меню")},
+    {kIntro, mark("KeyCard", "Enter, пробел, Esc, A"), mark("KeyCard", "сразу в меню")},
     {kIntro, mark("KeyCard", "щелчок"), mark("KeyCard", "сразу в меню")},
-    {kButtonScreens, mark("KeyCard", "Tab, Влево, Вправо"),
-     mark("KeyCard", "к другой кнопке")},
-    {kButtonScreens, mark("KeyCard", "Enter, пробел, A"),
-     mark("KeyCard", "нажать кнопку в рамке")},
+    {kButtonScreens, mark("KeyCard", "Tab, Влево, Вправо"), mark("KeyCard", "к другой кнопке")},
+    {kButtonScreens, mark("KeyCard", "Enter, пробел, A"), mark("KeyCard", "нажать кнопку в рамке")},
     {kHelp, mark("KeyCard", "Esc, B"), mark("KeyCard", "Назад")},
-    {kChoosers, mark("KeyCard", "Влево, Вправо"),
-     mark("KeyCard", "выбрать машину")},
-    {kChoosers, mark("KeyCard", "Enter, пробел, A"),
-     mark("KeyCard", "взять её")},
-    {kRaceChooser, mark("KeyCard", "Esc, B"),
-     mark("KeyCard", "закрыть без выбора")},
+    {kChoosers, mark("KeyCard", "Влево, Вправо"), mark("KeyCard", "выбрать машину")},
+    {kChoosers, mark("KeyCard", "Enter, пробел, A"), mark("KeyCard", "взять её")},
+    {kRaceChooser, mark("KeyCard", "Esc, B"), mark("KeyCard", "закрыть без выбора")},
     {kGame, mark("KeyCard", "Влево, Вправо"), mark("KeyCard", "руль")},
     {kRace, mark("KeyCard", "Вверх, Вниз"), mark("KeyCard", "скорость")},
     {kGame, mark("KeyCard", "Enter, F2, A"), mark("KeyCard", "New Game")},
     {kGame, mark("KeyCard", "Esc, B"), mark("KeyCard", "Main menu")},
-    {kGame, mark("KeyCard", "P, Pause, Start"),
-     mark("KeyCard", "пауза и дальше")},
-    {kEverywhere, mark("KeyCard", "пульт: крестовина"),
-     mark("KeyCard", "как стрелки")},
-    {kEverywhere, mark("KeyCard", "Ctrl+Плюс, Ctrl+Минус"),
-     mark("KeyCard", "крупнее, мельче")},
-    {kEverywhere, mark("KeyCard", "Ctrl+0"),
-     mark("KeyCard", "обычный размер")},
+    {kGame, mark("KeyCard", "P, Pause, Start"), mark("KeyCard", "пауза и дальше")},
+    {kEverywhere, mark("KeyCard", "пульт: крестовина"), mark("KeyCard", "как стрелки")},
+    {kEverywhere, mark("KeyCard", "Ctrl+Плюс, Ctrl+Минус"), mark("KeyCard", "крупнее, мельче")},
+    {kEverywhere, mark("KeyCard", "Ctrl+0"), mark("KeyCard", "обычный размер")},
     {kEverywhere, mark("KeyCard", "F11"), mark("KeyCard", "весь экран")},
-    {kEverywhere, mark("KeyCard", "Плюс, Минус"),
-     mark("KeyCard", "громче, тише")},
-    {kEverywhere, mark("KeyCard", "M"),
-     mark("KeyCard", "звук выкл. и вкл.")},
-    {kEverywhere, mark("KeyCard", "F1, Back"),
-     mark("KeyCard", "эта карточка")},
+    {kEverywhere, mark("KeyCard", "Плюс, Минус"), mark("KeyCard", "громче, тише")},
+    {kEverywhere, mark("KeyCard", "M"), mark("KeyCard", "звук выкл. и вкл.")},
+    {kEverywhere, mark("KeyCard", "F1, Back"), mark("KeyCard", "эта карточка")},
 };
 
 unsigned placeNamed(const std::string& name) {
