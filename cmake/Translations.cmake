@@ -23,12 +23,11 @@ set(pot ${CMAKE_BINARY_DIR}/po/zvortan.pot)
 file(STRINGS ${ZVORTAN_PO_DIR}/LINGUAS ZVORTAN_LANGUAGES REGEX "^[^#]")
 
 file(GLOB layouts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/*.json ${CMAKE_SOURCE_DIR}/screens/*.json)
-# Relative, for the template's "#: app/CommandLine.cpp".
 file(GLOB code_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
   app/*.cpp app/*.h game/*.cpp game/*.h screens/*.cpp screens/*.h
   platform/*.cpp platform/*.h platform/*/*.cpp platform/*/*.h)
-set(metadata ${CMAKE_SOURCE_DIR}/dist/${ZVORTAN_APP_ID}.desktop
-             ${CMAKE_SOURCE_DIR}/dist/${ZVORTAN_APP_ID}.metainfo.xml)
+# Relative, for the template's "#: app/CommandLine.cpp" and "#: dist/…".
+set(metadata dist/${ZVORTAN_APP_ID}.desktop dist/${ZVORTAN_APP_ID}.metainfo.xml)
 add_custom_command(OUTPUT ${pot} ${ZVORTAN_TEXTS_TABLE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/po
   # Only platform::mark: Qt's own keywords (tr, translate) are switched off.
