@@ -8,6 +8,7 @@
 #include "platform/base/Languages.h"
 #include "platform/base/Translation.h"
 
+#include <QList>
 #include <QString>
 
 #include <gtest/gtest.h>
