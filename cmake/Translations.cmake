@@ -21,6 +21,12 @@ set(ZVORTAN_PO_DIR ${CMAKE_SOURCE_DIR}/po)
 set(ZVORTAN_TEXTS_TABLE ${CMAKE_BINARY_DIR}/po/texts.json)
 set(pot ${CMAKE_BINARY_DIR}/po/zvortan.pot)
 file(STRINGS ${ZVORTAN_PO_DIR}/LINGUAS ZVORTAN_LANGUAGES REGEX "^[^#]")
+# A language added to po/LINGUAS reconfigures, and the program knows it
+# without looking through its resources at start.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZVORTAN_PO_DIR}/LINGUAS)
+list(JOIN ZVORTAN_LANGUAGES " " languages)
+set_property(SOURCE platform/base/Translation.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS ZVORTAN_LANGUAGES="${languages}")
 
 file(GLOB layouts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/*.json ${CMAKE_SOURCE_DIR}/screens/*.json)
 file(GLOB code_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}

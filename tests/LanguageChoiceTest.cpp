@@ -8,6 +8,7 @@
 #include "platform/base/Languages.h"
 #include "platform/base/Translation.h"
 
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -153,6 +154,11 @@ TEST(LanguageChoice, theShippedCodesComeFromTheBuildRussianIncluded) {
     EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
     for (const std::string& code : kEleven) {
         EXPECT_TRUE(shipped(code)) << code;
+    }
+    for (const std::string& code : codes) {
+        EXPECT_EQ(QFile::exists(QString::fromStdString(":/i18n/zvortan_" + code + ".qm")),
+                  code != "ru")
+            << code << ": the game's words for it, Russian's being the layouts' own";
     }
     EXPECT_FALSE(shipped("sw"));
 }

@@ -4,13 +4,13 @@
 #include "platform/base/Languages.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 #include <algorithm>
+#include <sstream>
 
 namespace platform {
 
@@ -112,10 +112,14 @@ void installToolkitLanguage() {
 }
 
 const std::vector<std::string>& languageCodes() {
+    // po/LINGUAS, from the build: listing the resources costs milliseconds.
     static const std::vector<std::string> codes = [] {
         std::vector<std::string> out{"ru"};
-        for (const QString& file : QDir(kTranslations).entryList({"zvortan_*.qm"}, QDir::Files)) {
-            out.push_back(file.mid(8, file.size() - 8 - 3).toStdString());
+        std::istringstream words(ZVORTAN_LANGUAGES);
+        for (std::string code; words >> code;) {
+            if (code != "ru") {
+                out.push_back(code);
+            }
         }
         std::sort(out.begin(), out.end());
         return out;
