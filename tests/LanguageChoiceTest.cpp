@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -192,53 +193,60 @@ TEST(LanguageChoice, aRequestOrTheDesktopLoadsTheShippedWords) {
     platform::chooseLanguage("ru");
 }
 
-constexpr char kChild[] = "LanguageChoice.child";
-constexpr char kAnswerVariable[] = "ZVORTAN_CHOICE_FILE";
-
-// Runs only as the child: the choice as main() makes it, under the
-// environment it was started with.
-TEST(LanguageChoice, child) {
-    const char* answer = std::getenv(kAnswerVariable);
-    if (answer == nullptr) {
-        GTEST_SKIP() << "run by theDesktopsVariablesChooseAsQtReadsThem";
-    }
-    const char* requested = std::getenv("ZVORTAN_REQUESTED");
-    std::ofstream(answer) << platform::chooseLanguage(requested ? requested : "");
-}
-
 // The locale variables are read once, by Qt, at start: each setting is a
-// child run of this program.
-std::string chosenUnder(const std::vector<std::string>& settings) {
-    const std::string file = testing::TempDir() + "zvortan-choice-" + std::to_string(getpid());
+// run of the game beside this program, asked for --help, which it answers in
+// the language chosen, before any window.
+std::string helpUnder(const std::vector<std::string>& settings, const std::string& requested) {
+    const std::string file = testing::TempDir() + "zvortan-help-" + std::to_string(getpid());
     std::vector<std::string> vars;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view v = *e;
-        if (!v.starts_with("LANG") && !v.starts_with("LC_") && !v.starts_with(kAnswerVariable)) {
+        if (!v.starts_with("LANG") && !v.starts_with("LC_")) {
             vars.emplace_back(v);
         }
     }
     vars.insert(vars.end(), settings.begin(), settings.end());
-    vars.push_back(std::string(kAnswerVariable) + "=" + file);
     std::vector<char*> env;
     for (std::string& v : vars) {
         env.push_back(v.data());
     }
     env.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = std::string("--gtest_filter=") + kChild;
-    char* argv[] = {self.data(), filter.data(), nullptr};
+    // The game is built beside the tests.
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+        return "(no /proc/self/exe)";
+    }
+    std::string game = self;
+    game = game.substr(0, game.rfind('/')) + "/zvortan";
+    std::vector<std::string> args = {game, "--help"};
+    if (!requested.empty()) {
+        args.insert(args.begin() + 1, {"--language", requested});
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t out;
+    posix_spawn_file_actions_init(&out);
+    posix_spawn_file_actions_addopen(&out, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = 0;
-    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) {
-        return "(no child)";
+    const int spawned = posix_spawn(&child, game.c_str(), &out, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&out);
+    if (spawned != 0) {
+        return "(no " + game + ")";
     }
     int status = 0;
     waitpid(child, &status, 0);
     std::ifstream in(file);
-    std::string chosen((std::istreambuf_iterator<char>(in)), {});
+    std::string help((std::istreambuf_iterator<char>(in)), {});
     std::remove(file.c_str());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? chosen : "(child failed)";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? help : "(the game failed)";
 }
 
+// The command line speaks English under Russian too, so here English and
+// Russian look alike; aRequestOrTheDesktopLoadsTheShippedWords and
+// tests/blackbox/language.sh tell them apart.
 TEST(LanguageChoice, theDesktopsVariablesChooseAsQtReadsThem) {
     struct Case {
         std::vector<std::string> settings;
@@ -262,7 +270,7 @@ TEST(LanguageChoice, theDesktopsVariablesChooseAsQtReadsThem) {
         {{"LANG=sw_KE.UTF-8"}, "en"},
         {{"LANGUAGE=sw:uk", "LANG=ru_RU.UTF-8"}, "uk"},
         {{"LANG=zh_HK.UTF-8"}, chinese},
-        {{"LANGUAGE=de", "ZVORTAN_REQUESTED=pt"}, "pt_BR"},
+        {{"LANGUAGE=de", "--language=pt"}, "pt_BR"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -270,8 +278,16 @@ TEST(LanguageChoice, theDesktopsVariablesChooseAsQtReadsThem) {
             line += s + " ";
         }
         SCOPED_TRACE(line);
-        EXPECT_EQ(chosenUnder(c.settings), c.loaded);
+        std::vector<std::string> settings = c.settings;
+        std::string requested;
+        if (!settings.empty() && settings.back().starts_with("--language=")) {
+            requested = settings.back().substr(11);
+            settings.pop_back();
+        }
+        platform::chooseLanguage(c.loaded.empty() ? "ru" : c.loaded);
+        EXPECT_EQ(helpUnder(settings, requested), app::usage(platform::languageCodes()));
     }
+    platform::chooseLanguage("ru");
 }
 
 // A terminal's columns: East Asian wide letters take two.
