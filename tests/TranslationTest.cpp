@@ -2,8 +2,8 @@
 // The game in each shipped language: every text fits the room its element
 // has today, in the face that draws it, with every letter in that face; every
 // screen in each state shows its words in that language and, in the Latin
-// scripts, no Cyrillic at all; and under Russian, C or a language the game has
-// no words for, every screen is the one drawn without translations.
+// scripts, no Cyrillic at all; and under Russian, C or POSIX every screen is
+// the one drawn without translations.
 #include "platform/base/Translation.h"
 #include "Harness.h"
 #include "NoSettings.h"
@@ -34,10 +34,12 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -181,6 +183,14 @@ bool centred(const QString& context) {
            context.startsWith("Notice/");
 }
 
+// A screen as drawn now, into FOLDER/NAME-SCREEN.png.
+void saveShot(TForm& form, const QString& folder, QString name) {
+    name.replace(QRegularExpression("[^A-Za-z0-9-]+"), "_");
+    const QString screen = QString::fromStdString(std::filesystem::path(form.layoutName()).stem());
+    const QString file = folder + "/" + name + "-" + screen + ".png";
+    EXPECT_TRUE(viewOf(form).window()->grab().save(file)) << file.toStdString();
+}
+
 class Words : public ::testing::Test {
 protected:
     void TearDown() override { start("ru"); }
@@ -188,7 +198,6 @@ protected:
     Program& start(const std::string& code) {
         program.reset();
         chooseLanguage(code);
-        installLanguage();
         program.emplace();
         return *program;
     }
@@ -313,7 +322,6 @@ TEST_F(Words, theKeyCardOfEveryScreenFitsItAtZoomOneInItsOwnFaceInEveryLanguage)
     ASSERT_EQ(p.app->screens().forms().size(), 9u);
     for (const std::string& code : languages()) {
         chooseLanguage(code);
-        installLanguage();
         std::string widest; // for the record: each screen's card and room
         for (const auto& form : p.app->screens().forms()) {
             const std::string screen = form->layoutName();
@@ -416,7 +424,20 @@ protected:
                 }
             }
         }
+        keepShots(state);
         ++looked;
+    }
+    // For tools/translator.sh: each state as PNG files, one a window shown.
+    void keepShots(const char* state) {
+        const char* folder = std::getenv("ZVORTAN_SHOTS");
+        if (!folder) {
+            return;
+        }
+        for (const auto& form : p().app->screens().forms()) {
+            if (form->Visible) {
+                saveShot(*form, folder, QString::asprintf("%02d-", looked) + state);
+            }
+        }
     }
     std::string expected(const char* context, const char* source, const QString& arg = {}) {
         QString text = QString::fromStdString(tr(context, source));
@@ -518,8 +539,8 @@ TEST_F(Words, qtsOwnWordsComeInTheSameLanguageAndNotUnderRussian) {
     installToolkitLanguage();
     EXPECT_EQ(cancel(), "Abbrechen");
     EXPECT_EQ(tr(mark("Unit1/Button5", "О разработчике")), "Über uns");
-    EXPECT_EQ(QCoreApplication::translate("Unit1/Button5", "О разработчике"), "Über uns")
-        << "the platform's own texts are found through Qt too";
+    EXPECT_EQ(QCoreApplication::translate("Unit1/Button5", "О разработчике"), "О разработчике")
+        << "the game's words have one way in, tr()";
     start("ru");
     installToolkitLanguage();
     EXPECT_EQ(cancel(), "Cancel");
@@ -537,18 +558,73 @@ std::vector<QImage> grabEveryScreen(Application& app) {
     return out;
 }
 
-TEST_F(Words, underRussianCAndAnUntranslatedLanguageEveryScreenIsTheGamesOwn) {
+TEST_F(Words, underRussianCAndPosixEveryScreenIsTheGamesOwn) {
     ASSERT_TRUE(start("ru").started());
     const std::vector<QImage> own = grabEveryScreen(*program->app);
-    for (const char* code : {"ru", "ru_UA", "C", "POSIX", "th", "th_TH"}) {
-        SCOPED_TRACE(code);
-        ASSERT_TRUE(start(code).started());
-        EXPECT_EQ(chooseLanguage(code), "");
+    // The desktop's languages as Qt lists them; "sw" has no words, Russian has.
+    const std::vector<std::vector<std::string>> desktops = {
+        {"ru-RU", "ru-Cyrl-RU"}, {"ru-UA"}, {"C"}, {"POSIX"}, {"sw", "sw-Latn-TZ", "ru"}};
+    for (const std::vector<std::string>& desktop : desktops) {
+        SCOPED_TRACE(desktop.front());
+        program.reset();
+        EXPECT_EQ(chooseLanguage("", desktop), "");
+        program.emplace();
+        ASSERT_TRUE(program->started());
         const std::vector<QImage> seen = grabEveryScreen(*program->app);
         ASSERT_EQ(seen.size(), own.size());
         for (std::size_t i = 0; i < own.size(); ++i) {
             EXPECT_EQ(seen[i], own[i]) << program->app->screens().forms()[i]->layoutName();
         }
+    }
+}
+
+// For tools/translator.sh, run by hand: the texts of ZVORTAN_CHECK_LANGUAGE
+// that have less than 4 px to spare, as the fit test measures them, and with
+// ZVORTAN_SHOTS every screen and its key card as PNG files there.
+TEST_F(Words, forTranslatorsTheTightTextsAndTheCardsOfOneLanguage) {
+    const char* code = std::getenv("ZVORTAN_CHECK_LANGUAGE");
+    if (!code) {
+        GTEST_SKIP() << "for tools/translator.sh";
+    }
+    Program& p = start(code);
+    ASSERT_TRUE(p.started());
+    awaitFonts();
+    std::cout << "Texts of " << code << " with less than 4 px to spare:\n";
+    for (const Entry& e : table()) {
+        if (unbounded(e.context) || (e.room < 0 && e.lines < 0)) {
+            continue;
+        }
+        const QString text = shown(e);
+        const Font face = faceOf(*p.app, e);
+        if (e.lines > 0) {
+            const int lines = wrappedLines(toQFont(face), text, e.width);
+            if (lines >= e.lines) {
+                std::cout << "  " << e.context.toStdString() << ": " << lines
+                          << " lines in a box of " << e.lines << "\n";
+            }
+            continue;
+        }
+        const int width = textSize(face, text.toStdString()).first;
+        if (e.room - width < 4) {
+            std::cout << "  " << e.context.toStdString() << " \"" << text.toStdString()
+                      << "\": room " << e.room << " px, width " << width << " px\n";
+        }
+    }
+    const char* folder = std::getenv("ZVORTAN_SHOTS");
+    if (!folder) {
+        return;
+    }
+    for (const auto& form : p.app->screens().forms()) {
+        form->Hide();
+    }
+    for (const auto& form : p.app->screens().forms()) {
+        form->Show();
+        QWidget* window = viewOf(*form).window();
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(window->focusWidget() ? window->focusWidget() : window, &f1);
+        EXPECT_TRUE(p.app->keyCardShownOn() == form.get()) << form->layoutName();
+        saveShot(*form, folder, "card");
+        form->Hide();
     }
 }
 

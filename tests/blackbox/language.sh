@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The game in the desktop's language, in real windows on a private virtual X
 # server: LANGUAGE=de and LANG=fr_FR.UTF-8 each give the menu and help in
-# that language and a failure box in it; --language wins over LANGUAGE.
+# that language and a failure box in it; --language wins over LANGUAGE; a
+# desktop in a language the game has no words for (Swahili) gets English.
 # Desktops in Chinese, Japanese, Korean, Greek and Turkish show the menu's
 # title in their script, and buttons drawn otherwise than the Russian menu's.
 #
@@ -43,6 +44,7 @@ cases=(
     "LANGUAGE=de|LANGUAGE=de LC_ALL= LC_MESSAGES=||Z-VORTAN 99 - Hauptmenü|Hilfe|Programmfehler|"
     "LANG=fr_FR.UTF-8|LANGUAGE= LC_ALL= LC_MESSAGES= LANG=fr_FR.UTF-8||Z-VORTAN 99 - Menu principal|Aide|Erreur de l'application|"
     "--language en over LANGUAGE=de|LANGUAGE=de|--language en|Z-VORTAN 99 - Main menu|Help|Application Error|en"
+    "LANGUAGE=sw, LANG=sw_KE.UTF-8|LANGUAGE=sw LC_ALL= LC_MESSAGES= LANG=sw_KE.UTF-8||Z-VORTAN 99 - Main menu|Help||"
 )
 
 for row in "${cases[@]}"; do
@@ -72,6 +74,7 @@ for row in "${cases[@]}"; do
     stop_game
 
     # A sound that won't open stops the start with a box in the same language.
+    [ -n "$box_title" ] || continue
     rm "$game_dir/sounds/intro1.wav"
     start_game
     if box=$(wait_window "$box_title"); then
