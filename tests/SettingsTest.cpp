@@ -93,7 +93,7 @@ TEST(Settings, aChangesTimeFollowsItsValueWhereItIsKnown) {
         if (read) {
             EXPECT_EQ(read->settings, (Settings{3, true, 4, true}));
             EXPECT_EQ(read->stamps, *row.stamps);
-            EXPECT_EQ(formatSettings(*read), row.text);
+            EXPECT_EQ(formatStampedSettings(*read), row.text);
         }
     }
 }

@@ -19,9 +19,11 @@ using AlsaHandler = void (*)(const char* file, int line, const char* function, i
                              const char* format, ...);
 using AlsaSetHandler = int (*)(AlsaHandler handler);
 using AlsaErrorText = const char* (*)(int error);
+using AlsaForgetConfig = int (*)();
 
 std::atomic<bool> spoken{false};
 AlsaErrorText errorText = nullptr;
+AlsaForgetConfig forgetConfig = nullptr;
 
 // As ALSA's own handler prints, the first time only.
 void alsaMessage(const char* file, int line, const char* function, int error, const char* format,
@@ -40,15 +42,7 @@ void alsaMessage(const char* file, int line, const char* function, int error, co
     std::fputc('\n', stderr);
 }
 
-} // namespace
-
-void quietSoundLibraries() {
-    // Only ever on the sound system's thread, so a plain flag will do.
-    static bool tried = false;
-    if (tried) {
-        return;
-    }
-    tried = true;
+void takeAlsaMessages() {
     // Kept open for good: SDL may call into it up to the very end.
     void* alsa = dlopen(kAlsaSoname, RTLD_NOW | RTLD_LOCAL);
     if (alsa == nullptr) {
@@ -56,12 +50,31 @@ void quietSoundLibraries() {
     }
     const auto setHandler =
         reinterpret_cast<AlsaSetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
-    errorText = reinterpret_cast<AlsaErrorText>(dlsym(alsa, "snd_strerror"));
     if (setHandler == nullptr) {
         dlclose(alsa);
         return;
     }
+    errorText = reinterpret_cast<AlsaErrorText>(dlsym(alsa, "snd_strerror"));
+    forgetConfig = reinterpret_cast<AlsaForgetConfig>(dlsym(alsa, "snd_config_update_free_global"));
     setHandler(&alsaMessage);
+}
+
+} // namespace
+
+void quietSoundLibraries() {
+    // Only ever on the sound system's thread, so plain statics will do.
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        takeAlsaMessages();
+    }
+    // Held open here, ALSA no longer goes when SDL lets it go, and would
+    // keep the configuration it read at the first open: a sound server
+    // started since, which ALSA's default reaches only once it runs, would
+    // never be found. Nothing plays through ALSA between two opens.
+    if (forgetConfig != nullptr) {
+        forgetConfig();
+    }
 }
 
 } // namespace platform::audio

@@ -14,7 +14,8 @@ namespace platform::audio {
 // everything ALSA says in the run only its first line is printed, as ALSA
 // would print it ("cannot find card '0'" says why nothing is heard); the
 // rest, the same failure told over, is dropped. The program's own
-// messages are never touched.
+// messages are never touched. Each time, ALSA reads its configuration
+// afresh at the open that follows, as a first open would.
 void quietSoundLibraries();
 
 } // namespace platform::audio

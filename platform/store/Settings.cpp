@@ -93,10 +93,10 @@ std::optional<Settings> parseSettings(std::string_view text) {
 }
 
 std::string formatSettings(const Settings& s) {
-    return formatSettings(StampedSettings{s, {}});
+    return formatStampedSettings(StampedSettings{s, {}});
 }
 
-std::string formatSettings(const StampedSettings& s) {
+std::string formatStampedSettings(const StampedSettings& s) {
     const auto line = [](const char* name, int value, std::int64_t stamp) {
         return name + (" " + std::to_string(value)) +
                (stamp > 0 ? " " + std::to_string(stamp) : "") + "\n";
@@ -240,7 +240,7 @@ bool SettingsKeeper::write(const std::shared_ptr<Unwritten>& unwritten,
         // never undoes a newer change.
         const StampedSettings there =
             text ? parseStampedSettings(*text).value_or(StampedSettings{}) : StampedSettings{};
-        return std::optional(formatSettings(taken->appliedTo(there)));
+        return std::optional(formatStampedSettings(taken->appliedTo(there)));
     };
     auto done = [unwritten, taken](bool written) {
         int failures = 0;

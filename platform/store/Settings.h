@@ -76,7 +76,7 @@ std::optional<StampedSettings> parseStampedSettings(std::string_view text);
 std::string formatSettings(const Settings& settings);
 // Only the stamped settings carry their time: a file with none stamped
 // reads as formatSettings writes it.
-std::string formatSettings(const StampedSettings& settings);
+std::string formatStampedSettings(const StampedSettings& settings);
 
 // The defaults when there is no file or it is broken.
 Settings loadSettings();

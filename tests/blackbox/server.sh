@@ -396,8 +396,8 @@ trial_no_server() {
 
 no_server_race() {
     local t0 c0 c1 silent_cpu sink_cpu heard lines
-    # ALSA's default goes to the server once there is one.
-    start_game alsa
+    # As SDL goes by itself: the server first, then ALSA.
+    start_game pulseaudio,alsa
     race_with_car "no server" || { game_log; return 1; }
     t0=$(now_ms)
     c0=$(game_ticks)
