@@ -4,8 +4,8 @@
 #include "platform/media/Fonts.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QRawFont>
 #include <QString>
 
