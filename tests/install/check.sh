@@ -300,7 +300,7 @@ check "its fonts are relative links into the font packages, one for each file of
 check "it depends on Qt's window plugins, the SoundFont, its libraries and the font packages" bash -c "
     deps=\$(dpkg-deb -f '$deb' Depends) &&
     for p in qt6-qpa-plugins timgm6mb-soundfont libqt6widgets6 libfluidsynth3 libsndfile1 libsdl2 \
-             $(sed -n 's/^zvortan_font_package(\([a-z0-9.+-]*\) FILES.*/\1/p' "$source_dir/cmake/Fonts.cmake" | tr '\n' ' '); do
+             $(sed -n 's/^zvortan_font_package(\([a-z0-9.+-]*\)\( FILES.*\)\{0,1\}$/\1/p' "$source_dir/cmake/Fonts.cmake" | tr '\n' ' '); do
         echo \"\$deps\" | grep -q \"\$p\" || { echo \"missing \$p in: \$deps\"; exit 1; }
     done &&
     recommends=\$(dpkg-deb -f '$deb' Recommends) &&
