@@ -44,7 +44,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -98,16 +97,15 @@ bool unbounded(const QString& context) {
     });
 }
 
+// The shipped translations: every code but the game's own Russian.
 std::vector<std::string> languages() {
-    std::vector<std::string> out;
-    std::istringstream words(shippedLanguages());
-    for (std::string code; words >> code;) {
-        out.push_back(code);
-    }
+    std::vector<std::string> out = languageCodes();
+    out.erase(std::remove(out.begin(), out.end(), "ru"), out.end());
     return out;
 }
 
-bool latinScript(const std::string& code) {
+// Every script but Ukrainian's has no Cyrillic letter at all.
+bool withoutCyrillic(const std::string& code) {
     return code != "uk";
 }
 
@@ -337,7 +335,7 @@ TEST_F(Words, theKeyCardOfEveryScreenFitsItAtZoomOneInItsOwnFaceInEveryLanguage)
             for (const KeyCardLine& line : lines) {
                 const std::pair<QString, bool> cells[] = {{line.keys, true}, {line.what, false}};
                 for (const auto& [text, bold] : cells) {
-                    if (latinScript(code)) {
+                    if (withoutCyrillic(code)) {
                         EXPECT_FALSE(hasCyrillic(text))
                             << code << ": \"" << text.toStdString() << "\" left untranslated";
                     }
@@ -415,7 +413,7 @@ protected:
             translations.insert(shown(e));
         }
         for (const QString& text : visibleTexts(*p().app)) {
-            if (latinScript(code)) {
+            if (withoutCyrillic(code)) {
                 EXPECT_FALSE(hasCyrillic(text)) << code << ": \"" << text.toStdString() << "\"";
             }
             for (const Entry& e : table()) {

@@ -135,14 +135,4 @@ std::string languageCode(std::string_view requested) {
     return shippedFor(requested, languageCodes());
 }
 
-std::string shippedLanguages() {
-    std::string out;
-    for (const std::string& code : languageCodes()) {
-        if (code != "ru") {
-            out += (out.empty() ? "" : " ") + code;
-        }
-    }
-    return out;
-}
-
 } // namespace platform

@@ -43,8 +43,6 @@ std::string chosenLanguage();
 // language: once, when the first box shows or after the first frame, as
 // they would only hold that frame back.
 void installToolkitLanguage();
-// The languages shipped besides Russian, as codes ("de", "pt_BR").
-std::string shippedLanguages();
 // Every code --language takes as it is, Russian's "ru" included, in order.
 const std::vector<std::string>& languageCodes();
 // The shipped code --language `requested` gives ("pt" → "pt_BR"), empty
