@@ -34,6 +34,12 @@ fresh_copy() {
     cp -a "$base" "$game_dir"
 }
 
+# A click where no title letter flies, as lib.sh's to_menu does: a key
+# needs the focus, which a loaded X server may hand over late.
+leave_intro() {
+    click "$1" 20 300
+}
+
 shot() {
     [ -n "$shots" ] || return 0
     geom "$2" && import -silent -window root -crop "${gw}x${gh}+${gx}+${gy}" +repage "PNG24:$shots/$1" 2>/dev/null
@@ -54,8 +60,7 @@ for row in "${cases[@]}"; do
     start_game
     if intro=$(wait_window "Z-VORTAN 99"); then
         [ -n "$prefix" ] && { sleep 4; shot "$prefix-01-intro.png" "$intro"; }
-        # Escape, as the title letters that fly past take clicks of their own.
-        press "$intro" Escape
+        leave_intro "$intro"
     fi
     if menu=$(wait_window "$menu_title"); then
         pass "$name: the menu is \"$menu_title\""
@@ -79,7 +84,10 @@ for row in "${cases[@]}"; do
     start_game
     if box=$(wait_window "$box_title"); then
         pass "$name: the failure box is \"$box_title\""
-        xdotool key --window "$box" Return 2>/dev/null
+        # Through the focus, as a person would: a key sent to a window that
+        # ends on its press never has its release sent, and Return stays held
+        # down for every later start on this server.
+        press "$box" Return || fail "$name: the failure box never had the focus"
     else
         fail "$name: no failure box titled \"$box_title\": [$(shown_names)]"
     fi
@@ -104,7 +112,7 @@ menu_in() { # code
     fresh_copy "script_$1"
     start_game
     if intro=$(wait_window "Z-VORTAN 99"); then
-        press "$intro" Escape
+        leave_intro "$intro"
     fi
     menu=$(wait_window "$2") && geom "$menu" && sleep 1 &&
         import -silent -window root -crop "${gw}x${gh}+${gx}+${gy}" +repage "PNG24:$tmp/menu-$1.png"

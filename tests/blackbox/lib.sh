@@ -60,12 +60,24 @@ cleanup() {
 
 # --- the virtual screen ------------------------------------------------------
 
+# A fresh cookie in the file, good for any display. Every server a run starts
+# asks for one: a display number freed by a killed server is soon taken by
+# another test's, and a program still looking for the dead one must be turned
+# away there rather than show up among that test's windows.
+new_cookie() { # file
+    # One entry: any family, no address, no display number, MIT-MAGIC-COOKIE-1.
+    { printf '\377\377\0\0\0\0\0\022MIT-MAGIC-COOKIE-1\0\020' && head -c 16 /dev/urandom; } >"$1"
+}
+
 # Any further arguments go to Xvfb as they are.
 start_xvfb() {
+    new_cookie "$tmp/xauth" || { echo "FAIL  no X cookie"; exit 2; }
+    XAUTHORITY=$tmp/xauth
+    export XAUTHORITY
     # -displayfd: the server picks a free display and says which once ready.
     # -noreset: else it resets whenever the last client leaves, and refuses
     # whoever connects meanwhile.
-    Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset "$@" \
+    Xvfb -displayfd 3 -auth "$tmp/xauth" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset "$@" \
         3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local t0
@@ -89,7 +101,7 @@ start_xvfb() {
 start_second_xvfb() {
     local t0
     : >"$tmp/second-display"
-    Xvfb -displayfd 4 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset "$@" \
+    Xvfb -displayfd 4 -auth "$tmp/xauth" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset "$@" \
         4>"$tmp/second-display" >"$tmp/second-xvfb.log" 2>&1 &
     second_xvfb_pid=$!
     t0=$(now_ms)
@@ -98,6 +110,33 @@ start_second_xvfb() {
         sleep 0.05
     done
     second_display=":$(tr -dc 0-9 <"$tmp/second-display")"
+}
+
+# A server to be killed under a starting program: its own cookie, so that
+# the program, if it is still looking for it, never lands on the next one.
+# Sets DISPLAY and XAUTHORITY for the program; kill_doomed_xvfb restores
+# the run's.
+start_doomed_xvfb() {
+    doomed=$((${doomed:-0} + 1))
+    new_cookie "$tmp/xauth-$doomed" || return 1
+    : >"$tmp/display-doomed"
+    Xvfb -displayfd 3 -auth "$tmp/xauth-$doomed" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp \
+        -noreset 3>"$tmp/display-doomed" >/dev/null 2>&1 &
+    doomed_xvfb=$!
+    local t0
+    t0=$(now_ms)
+    until grep -q '[0-9]' "$tmp/display-doomed" 2>/dev/null; do
+        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && return 1
+        sleep 0.02
+    done
+    run_display=$DISPLAY
+    DISPLAY=":$(tr -dc 0-9 <"$tmp/display-doomed")" XAUTHORITY=$tmp/xauth-$doomed
+}
+
+kill_doomed_xvfb() {
+    kill -KILL "$doomed_xvfb" 2>/dev/null
+    wait "$doomed_xvfb" 2>/dev/null
+    DISPLAY=$run_display XAUTHORITY=$tmp/xauth
 }
 
 stop_second_xvfb() {
