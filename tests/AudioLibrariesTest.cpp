@@ -5,8 +5,8 @@
 
 namespace {
 
-using platform::audio::FluidSynthLibrary;
-using platform::audio::SdlLibrary;
+using platform::loader::FluidSynthLibrary;
+using platform::loader::SdlLibrary;
 
 // A library that is not there, or is there without the functions asked for,
 // gives nothing rather than a table with holes in it.
@@ -31,10 +31,10 @@ TEST(AudioLibraries, openOnlyWhenEveryFunctionIsThere) {
 }
 
 TEST(AudioLibraries, theInstalledOnesOpenAndWork) {
-    const FluidSynthLibrary* fs = platform::audio::fluidSynthLibrary();
+    const FluidSynthLibrary* fs = platform::loader::fluidSynthLibrary();
     ASSERT_NE(fs, nullptr);
     EXPECT_EQ(fs->fluid_is_soundfont("/usr/share/sounds/sf2/TimGM6mb.sf2"), 1);
-    EXPECT_NE(platform::audio::sdlLibrary(), nullptr);
+    EXPECT_NE(platform::loader::sdlLibrary(), nullptr);
 }
 
 } // namespace

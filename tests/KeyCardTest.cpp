@@ -9,7 +9,7 @@
 #include "game/Unit3.h"
 #include "game/Unit5.h"
 #include "game/Unit6.h"
-#include "platform/program/KeyCard.h"
+#include "platform/program/private/KeyCard.h"
 #include "platform/view/FormView.h"
 #include "platform/view/KeyCardView.h"
 #include "screens/Unit1.h"

@@ -4,7 +4,7 @@
 // of the mixer's looks, which come only while something plays.
 #include "ManualClock.h"
 #include "platform/audio/AudioDevice.h"
-#include "platform/audio/CardSystem.h"
+#include "platform/audio/private/CardSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 namespace {
 
 using namespace platform::audio;
+using platform::loader::SdlLibrary;
 using namespace std::chrono_literals;
 
 constexpr int kRate = 44100;

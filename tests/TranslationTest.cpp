@@ -15,7 +15,7 @@
 #include "platform/elements/Controls.h"
 #include "platform/media/FontFaces.h"
 #include "platform/media/Fonts.h"
-#include "platform/program/KeyCard.h"
+#include "platform/program/private/KeyCard.h"
 #include "platform/view/FormView.h"
 #include "platform/view/KeyCardView.h"
 #include "screens/Unit1.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/program/Application.h"
 
-#include "platform/program/KeyCard.h"
+#include "platform/program/private/KeyCard.h"
 #include "platform/program/Preferences.h"
 #include "platform/store/KeptWriter.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/program/KeyCard.h"
+#include "platform/program/private/KeyCard.h"
 
 #include "platform/elements/Form.h"
 #include "platform/elements/MediaPlayer.h"

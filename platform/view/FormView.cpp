@@ -7,9 +7,9 @@
 #include "platform/media/Bitmap.h"
 #include "platform/media/FontFaces.h"
 #include "platform/media/Fonts.h"
-#include "platform/view/ControlPainter.h"
-#include "platform/view/FormWidgets.h"
-#include "platform/view/FormWindow.h"
+#include "platform/view/private/ControlPainter.h"
+#include "platform/view/private/FormWidgets.h"
+#include "platform/view/private/FormWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>

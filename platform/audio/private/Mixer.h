@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/audio/AudioDevice.h"
-#include "platform/audio/Source.h"
+#include "platform/audio/private/Source.h"
 #include "platform/audio/Voice.h"
 #include "platform/base/Clock.h"
 
