@@ -2,8 +2,8 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/private/CardSystem.h"
 #include "platform/base/Clock.h"
-#include "platform/loader/Libraries.h"
 #include "platform/loader/DeviceThread.h"
+#include "platform/loader/Libraries.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,8 +3,8 @@
 
 #include "platform/base/Clock.h"
 #include "platform/input/KeyMap.h"
-#include "platform/loader/Libraries.h"
 #include "platform/loader/DeviceThread.h"
+#include "platform/loader/Libraries.h"
 
 #include <QGuiApplication>
 #include <QObject>

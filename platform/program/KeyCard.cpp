@@ -139,7 +139,7 @@ KeyCard::~KeyCard() {
 void KeyCard::show(TForm& on) {
     hide();
     on_ = &on;
-    card_ = makeKeyCardView(*screens_.viewOf(on).window(), keyCardLines(on.KeyCard));
+    card_ = makeKeyCardView(*screens_.viewOf(on).window(), keyCardLines(screens_.keyCardPlace(on)));
     hold(on);
     qApp->installEventFilter(this);
 }

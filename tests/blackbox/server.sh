@@ -390,7 +390,7 @@ trial_cut_short() {
     # any other report still counts.
     local ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
     export ASAN_OPTIONS
-    local display=$DISPLAY own_xvfb
+    local display=$DISPLAY
     for ((i = 0; i < runs; i++)); do
         delay=$((RANDOM % 1500))
         case $((i % 3)) in
@@ -413,16 +413,15 @@ trial_cut_short() {
             ;;
         2)
             how="X server killed"
-            Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset \
-                3>"$tmp/display2" >/dev/null 2>&1 &
-            own_xvfb=$!
-            until grep -q '[0-9]' "$tmp/display2" 2>/dev/null; do sleep 0.02; done
-            DISPLAY=":$(tr -dc 0-9 <"$tmp/display2")"
+            if ! start_second_xvfb; then
+                bad="$bad; the second X server did not start"
+                continue
+            fi
+            DISPLAY=$second_display
             play
             sleep "$(secs "$delay")"
-            kill -KILL "$own_xvfb"
-            wait "$own_xvfb" 2>/dev/null
-            : >"$tmp/display2"
+            kill -KILL "$second_xvfb_pid"
+            stop_second_xvfb
             DISPLAY=$display
             ;;
         esac
@@ -445,24 +444,23 @@ trial_cut_short() {
 # where the system leaves one beside the program); an abort, and any crash
 # of the program's own, never passes.
 trial_display_cut() {
-    local i delay end lines states=$tmp/display_ends bad="" display=$DISPLAY own_xvfb traces=""
+    local i delay end lines states=$tmp/display_ends bad="" display=$DISPLAY traces=""
     : >"$states"
     local ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
     export ASAN_OPTIONS
     ulimit -c unlimited 2>/dev/null
     for ((i = 0; i < runs; i++)); do
         delay=$((RANDOM % 151))
-        Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset \
-            3>"$tmp/display2" >/dev/null 2>&1 &
-        own_xvfb=$!
-        until grep -q '[0-9]' "$tmp/display2" 2>/dev/null; do sleep 0.02; done
-        DISPLAY=":$(tr -dc 0-9 <"$tmp/display2")"
+        if ! start_second_xvfb; then
+            bad="$bad; the second X server did not start"
+            continue
+        fi
+        DISPLAY=$second_display
         rm -f "$game_dir"/core*
         play
         sleep "$(secs "$delay")"
-        kill -KILL "$own_xvfb"
-        wait "$own_xvfb" 2>/dev/null
-        : >"$tmp/display2"
+        kill -KILL "$second_xvfb_pid"
+        stop_second_xvfb
         DISPLAY=$display
         how_it_ended
         # A sanitizer build reports the toolkit's crash itself, and aborts.

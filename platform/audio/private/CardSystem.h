@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/audio/AudioDevice.h"
-#include "platform/loader/Libraries.h"
 #include "platform/loader/DeviceThread.h"
+#include "platform/loader/Libraries.h"
 
 #include <chrono>
 #include <functional>
