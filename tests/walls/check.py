@@ -57,6 +57,11 @@ PROBES = [
     ("platform/program", "platform/audio/AudioEngine.h", True),
     ("platform/program", "platform/audio/private/Mixer.h", False),
     ("platform/program", "platform/view/private/FormWindow.h", False),
+    ("platform/program", "platform/media/Fonts.h", False),
+    ("platform/input", "platform/audio/AudioEngine.h", False),
+    ("platform/store", "platform/media/Bitmap.h", False),
+    ("platform/media", "platform/store/KeptFile.h", False),
+    ("platform/loader", "platform/base/Clock.h", False),
     ("platform/base", "platform/store/KeptFile.h", False),
 ]
 
