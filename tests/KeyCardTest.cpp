@@ -245,7 +245,7 @@ TEST_F(KeyCards, aPausedRaceStaysPausedAfterTheCard) {
 TEST_F(KeyCards, theCardFollowsTheZoomAndGoesWithItsScreen) {
     program.clickBackground(*Form4);
     press(*Fmain, Qt::Key_F1);
-    const QSize card = keyCardSize(keyCardLines(Fmain->KeyCard));
+    const QSize card = keyCardSize(keyCardLines(app().screens().keyCardPlace(*Fmain)));
     app().view().setZoom(2);
     bool found = false;
     for (QWidget* child : viewOf(*Fmain).window()->findChildren<QWidget*>()) {

@@ -293,7 +293,8 @@ TEST_F(Words, theKeyCardOfEveryScreenFitsItAtZoomOneInItsOwnFaceInEveryLanguage)
         std::string widest; // for the record: each screen's card and room
         for (const auto& form : p.app->screens().forms()) {
             const std::string screen = form->layoutName();
-            const std::vector<KeyCardLine> lines = keyCardLines(form->KeyCard);
+            const std::vector<KeyCardLine> lines =
+                keyCardLines(p.app->screens().keyCardPlace(*form));
             const QSize card = keyCardSize(lines);
             const QSize room(form->ClientWidth(), form->ClientHeight());
             EXPECT_TRUE(card.width() <= room.width() && card.height() <= room.height())
