@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,25 +16,57 @@ namespace {
 constexpr platform::Text kUsage =
     platform::mark("Command line/help",
                    "Usage: zvortan [OPTION]\n"
-                   "A top-down arcade driving game: dodge the oncoming traffic in a race against\n"
-                   "the clock or in an endless arcade.\n"
+                   "A top-down arcade driving game: dodge the oncoming traffic in a race\n"
+                   "against the clock or in an endless arcade.\n"
                    "\n"
                    "  -h, --help           show this help and exit\n"
                    "      --version        show the version and exit\n"
-                   "      --language CODE  play this run in that language, whatever the desktop's\n"
-                   "                       (LANGUAGE, LC_ALL, LC_MESSAGES, LANG): %1,\n"
-                   "                       or ru, the game's own Russian\n"
+                   "      --language CODE  play in that language this time, whatever the\n"
+                   "                       desktop's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG);\n"
+                   "                       ru is the game's own Russian. CODE is one of:\n"
+                   "%1\n"
                    "\n"
-                   "Qt's own options are taken too, such as -platform NAME, -display DISPLAY or\n"
-                   "-style STYLE. Keys, files and exit statuses: man 6 zvortan.\n");
+                   "Qt's own options are taken too, such as -platform NAME, -display DISPLAY\n"
+                   "or -style STYLE. Keys, files and exit statuses: man 6 zvortan.\n");
 constexpr platform::Text kWantsValue =
     platform::mark("Command line/missing value", "zvortan: %1 wants a value");
 constexpr platform::Text kUnknown =
     platform::mark("Command line/unknown argument", "zvortan: unknown argument %1");
+constexpr platform::Text kUnknownLanguage = platform::mark(
+    "Command line/unknown language", "zvortan: unknown language \"%1\"; CODE is one of: %2");
 constexpr std::string_view kLanguageOption = "--language";
+// The codes in --help, under the options' descriptions.
+constexpr std::size_t kCodesIndent = 23;
+constexpr std::size_t kColumns = 80;
+// Of a value echoed back: enough to see the typo, never a screenful.
+constexpr std::size_t kEchoed = 24;
 
-std::string usage() {
-    return platform::tr(kUsage, platform::shippedLanguages());
+std::string joined(const std::vector<std::string>& codes) {
+    std::string out;
+    for (const std::string& code : codes) {
+        out += (out.empty() ? "" : " ") + code;
+    }
+    return out;
+}
+
+// The value as typed, cut short, on one line: a control character (a
+// newline, an escape) shows as '?'.
+std::string echoed(std::string_view value) {
+    std::string out;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(value[i]);
+        const bool continuation = (byte & 0xC0) == 0x80;
+        if (!continuation && ++characters > kEchoed) {
+            return out + "...";
+        }
+        out += byte < 0x20 || byte == 0x7F ? '?' : value[i];
+    }
+    return out;
+}
+
+std::string shippedUsage() {
+    return app::usage(platform::languageCodes());
 }
 
 // What Qt's application object and its X and Wayland plugins take out of the
@@ -81,7 +114,7 @@ Kind kindOf(std::string_view arg) {
     if (arg == kLanguageOption) {
         return Kind::Language;
     }
-    if (arg.starts_with(kLanguageOption) && arg.size() > kLanguageOption.size() + 1 &&
+    if (arg.starts_with(kLanguageOption) && arg.size() > kLanguageOption.size() &&
         arg[kLanguageOption.size()] == '=') {
         return Kind::LanguageJoined;
     }
@@ -107,10 +140,37 @@ Kind kindOf(std::string_view arg) {
 
 } // namespace
 
+std::string languageCodeLines(const std::vector<std::string>& codes) {
+    const std::string indent(kCodesIndent, ' ');
+    std::string out;
+    std::string line = indent;
+    for (const std::string& code : codes) {
+        if (line.size() > indent.size() && line.size() + 1 + code.size() > kColumns) {
+            out += line + '\n';
+            line = indent;
+        }
+        line += (line.size() > indent.size() ? " " : "") + code;
+    }
+    return out + line;
+}
+
+std::string usage(const std::vector<std::string>& codes) {
+    return platform::tr(kUsage, languageCodeLines(codes));
+}
+
 std::optional<int> answerCommandLine(int argc, const char* const* argv, std::ostream& out,
                                      std::ostream& err) {
     bool help = false;
     bool version = false;
+    // Every language asked for is a shipped one: a typo never starts a game.
+    const auto known = [&](std::string_view code) {
+        if (!platform::languageCode(code).empty()) {
+            return true;
+        }
+        err << platform::tr(kUnknownLanguage, echoed(code), joined(platform::languageCodes()))
+            << '\n';
+        return false;
+    };
     for (int i = 1; i < argc; ++i) {
         switch (kindOf(argv[i])) {
         case Kind::Help:
@@ -121,22 +181,34 @@ std::optional<int> answerCommandLine(int argc, const char* const* argv, std::ost
             break;
         case Kind::ToolkitFlag:
         case Kind::ToolkitWithValueJoined:
+            break;
         case Kind::LanguageJoined:
+            if (!known(std::string_view(argv[i]).substr(kLanguageOption.size() + 1))) {
+                return 2;
+            }
             break;
         case Kind::Language:
+            if (++i >= argc) {
+                err << platform::tr(kWantsValue, argv[i - 1]) << '\n' << shippedUsage();
+                return 2;
+            }
+            if (!known(argv[i])) {
+                return 2;
+            }
+            break;
         case Kind::ToolkitWithValue:
             if (++i < argc) {
                 break;
             }
-            err << platform::tr(kWantsValue, argv[i - 1]) << '\n' << usage();
+            err << platform::tr(kWantsValue, argv[i - 1]) << '\n' << shippedUsage();
             return 2;
         case Kind::Unknown:
-            err << platform::tr(kUnknown, argv[i]) << '\n' << usage();
+            err << platform::tr(kUnknown, argv[i]) << '\n' << shippedUsage();
             return 2;
         }
     }
     if (help) {
-        out << usage();
+        out << shippedUsage();
         return 0;
     }
     if (version) {

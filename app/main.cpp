@@ -18,7 +18,6 @@ int main(int argc, char** argv) {
         return *status;
     }
     platform::Toolkit toolkit(argc, argv);
-    platform::installLanguage();
     platform::audio::AudioEngine audio(toolkit.clock(), nullptr, app::kSoundFontPath);
     platform::MessageBoxReporter reporter;
     platform::Application application(toolkit.clock(), audio, reporter, toolkit.dataDir(),

@@ -8,18 +8,27 @@
 # Each zvortan_font_package() row is all there is to a face: the Debian
 # package also depends on the package and links to its files
 # (cmake/Install.cmake), in ZVORTAN_FONT_PACKAGES and ZVORTAN_FONT_FILES.
+# A RECOMMENDED package draws one language's script only: the Debian package
+# recommends it (ZVORTAN_FONT_RECOMMENDS), so that players who read none of
+# those languages can leave it out; without it that language falls back to
+# the next face of its list in platform/media/Fonts.cpp, or the system's.
 
 set(ZVORTAN_FONTS_DIR ${CMAKE_BINARY_DIR}/fonts)
 set(ZVORTAN_FONT_COPIES "${CMAKE_SOURCE_DIR}/fonts/README>README")
 set(ZVORTAN_FONT_PACKAGES)
 set(ZVORTAN_FONT_FILES)
+set(ZVORTAN_FONT_RECOMMENDS)
 
-# zvortan_font_package(<package> FILES <font files> [LICENSES <common licences>])
+# zvortan_font_package(<package> [RECOMMENDED] FILES <font files> [LICENSES <common licences>])
 # LICENSES names the texts under /usr/share/common-licenses that the package's
 # copyright file refers to instead of quoting them.
 function(zvortan_font_package package)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;LICENSES")
-  set(ZVORTAN_FONT_PACKAGES ${ZVORTAN_FONT_PACKAGES} ${package} PARENT_SCOPE)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "RECOMMENDED" "" "FILES;LICENSES")
+  if(arg_RECOMMENDED)
+    set(ZVORTAN_FONT_RECOMMENDS ${ZVORTAN_FONT_RECOMMENDS} ${package} PARENT_SCOPE)
+  else()
+    set(ZVORTAN_FONT_PACKAGES ${ZVORTAN_FONT_PACKAGES} ${package} PARENT_SCOPE)
+  endif()
   set(ZVORTAN_FONT_FILES ${ZVORTAN_FONT_FILES} ${arg_FILES} PARENT_SCOPE)
   set(copyright /usr/share/doc/${package}/copyright)
   if(NOT EXISTS ${copyright})
@@ -75,6 +84,15 @@ zvortan_font_package(fonts-wine
         /usr/share/wine/fonts/tahoma.ttf
         /usr/share/wine/fonts/tahomabd.ttf
   LICENSES LGPL-2.1)
+# Chinese and Korean, and Japanese where its own face is missing: the
+# dot-matrix cut of Zen Hei, with bitmaps at the screens' small sizes
+zvortan_font_package(fonts-wqy-zenhei RECOMMENDED
+  FILES /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
+  LICENSES GPL-2)
+# Japanese, in Japanese glyph forms
+zvortan_font_package(fonts-vlgothic RECOMMENDED
+  FILES /usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf
+  LICENSES GPL-2)
 
 list(REMOVE_DUPLICATES ZVORTAN_FONT_COPIES)
 set(font_outputs)

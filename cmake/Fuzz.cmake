@@ -15,7 +15,7 @@ set(ZVORTAN_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover
     -fno-omit-frame-pointer)
 # A loader's errors are worded through the translation module, and so Qt Core.
 function(zvortan_fuzzer name)
-  add_executable(${name} ${ARGN} platform/base/Translation.cpp)
+  add_executable(${name} ${ARGN} platform/base/Translation.cpp platform/base/Languages.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE Qt6::Core)
   target_compile_options(${name} PRIVATE ${ZVORTAN_FUZZ_FLAGS})

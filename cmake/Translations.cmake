@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The player's words in other languages than Russian, the game's own.
 #
-# po/zvortan.pot is made from where the texts are written (the layouts, the
-# code's marks, the desktop entry and the AppStream file) and each po/<code>.po
-# listed in po/LINGUAS is compiled with Qt's lconvert into a .qm that the
-# program carries as a resource (:/i18n/zvortan_<code>.qm). The same PO files
+# po/zvortan.pot is made from where the texts are written: the code's marks
+# and the desktop entry and the AppStream file by xgettext, the layouts by
+# tools/extract_texts.py. Each po/<code>.po listed in po/LINGUAS is compiled
+# with Qt's lconvert into a .qm that the program carries as a resource
+# (:/i18n/zvortan_<code>.qm); lconvert keeps each msgctxt as the text's
+# disambiguation, which is what platform::tr looks it up by. The same PO files
 # translate the desktop entry and the AppStream file with gettext's msgfmt.
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -19,27 +21,36 @@ set(ZVORTAN_PO_DIR ${CMAKE_SOURCE_DIR}/po)
 set(ZVORTAN_TEXTS_TABLE ${CMAKE_BINARY_DIR}/po/texts.json)
 set(pot ${CMAKE_BINARY_DIR}/po/zvortan.pot)
 file(STRINGS ${ZVORTAN_PO_DIR}/LINGUAS ZVORTAN_LANGUAGES REGEX "^[^#]")
+# A language added to po/LINGUAS reconfigures, and the program knows it
+# without looking through its resources at start.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZVORTAN_PO_DIR}/LINGUAS)
+list(JOIN ZVORTAN_LANGUAGES " " languages)
+# The base library compiles it from its folder of links, the fuzzers from
+# the source tree.
+zvortan_own_file(translation platform/base Translation.cpp)
+set_property(SOURCE ${translation} ${CMAKE_SOURCE_DIR}/platform/base/Translation.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS ZVORTAN_LANGUAGES="${languages}")
 
-file(GLOB text_sources CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/game/*.json ${CMAKE_SOURCE_DIR}/screens/*.json
-  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h
-  ${CMAKE_SOURCE_DIR}/game/*.cpp ${CMAKE_SOURCE_DIR}/game/*.h
-  ${CMAKE_SOURCE_DIR}/screens/*.cpp ${CMAKE_SOURCE_DIR}/screens/*.h
-  ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.h
-  ${CMAKE_SOURCE_DIR}/platform/*/*.cpp ${CMAKE_SOURCE_DIR}/platform/*/*.h)
-set(metadata ${CMAKE_SOURCE_DIR}/dist/${ZVORTAN_APP_ID}.desktop
-             ${CMAKE_SOURCE_DIR}/dist/${ZVORTAN_APP_ID}.metainfo.xml)
+file(GLOB layouts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/*.json ${CMAKE_SOURCE_DIR}/screens/*.json)
+file(GLOB code_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
+  app/*.cpp app/*.h game/*.cpp game/*.h screens/*.cpp screens/*.h
+  platform/*.cpp platform/*.h platform/*/*.cpp platform/*/*.h platform/*/private/*.h)
+# Relative, for the template's "#: app/CommandLine.cpp" and "#: dist/…".
+set(metadata dist/${ZVORTAN_APP_ID}.desktop dist/${ZVORTAN_APP_ID}.metainfo.xml)
 add_custom_command(OUTPUT ${pot} ${ZVORTAN_TEXTS_TABLE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/po
+  # Only platform::mark: Qt's own keywords (tr, translate) are switched off.
+  COMMAND ${XGETTEXT} --language=C++ --qt --from-code=UTF-8 --keyword --keyword=mark:1c,2
+          --add-location=file -o ${CMAKE_BINARY_DIR}/po/code.pot ${code_sources}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/extract_texts.py
-          ${ZVORTAN_PO_DIR}/rooms.json ${CMAKE_BINARY_DIR}/po/game.pot ${ZVORTAN_TEXTS_TABLE}
-          ${CMAKE_SOURCE_DIR} ${text_sources}
+          ${ZVORTAN_PO_DIR}/rooms.json ${CMAKE_BINARY_DIR}/po/code.pot
+          ${CMAKE_BINARY_DIR}/po/game.pot ${ZVORTAN_TEXTS_TABLE} ${CMAKE_SOURCE_DIR} ${layouts}
   COMMAND ${XGETTEXT} --from-code=UTF-8 --omit-header --add-location=file
           -o ${CMAKE_BINARY_DIR}/po/metadata.pot ${metadata}
   COMMAND ${MSGCAT} --use-first -o ${pot}
           ${CMAKE_BINARY_DIR}/po/game.pot ${CMAKE_BINARY_DIR}/po/metadata.pot
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/extract_texts.py ${ZVORTAN_PO_DIR}/rooms.json
-          ${text_sources} ${metadata}
+          ${layouts} ${code_sources} ${metadata}
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   COMMENT "Extracting the player's texts into po/zvortan.pot"
   VERBATIM)
@@ -53,10 +64,8 @@ foreach(code IN LISTS ZVORTAN_GAME_LANGUAGES)
   set(qm ${CMAKE_BINARY_DIR}/i18n/zvortan_${code}.qm)
   add_custom_command(OUTPUT ${qm}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/i18n
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/po_for_qt.py
-            ${ZVORTAN_PO_DIR}/${code}.po ${CMAKE_BINARY_DIR}/i18n/${code}.po
-    COMMAND ${LCONVERT} -i ${CMAKE_BINARY_DIR}/i18n/${code}.po -o ${qm}
-    DEPENDS ${ZVORTAN_PO_DIR}/${code}.po ${CMAKE_SOURCE_DIR}/tools/po_for_qt.py
+    COMMAND ${LCONVERT} -i ${ZVORTAN_PO_DIR}/${code}.po -o ${qm}
+    DEPENDS ${ZVORTAN_PO_DIR}/${code}.po
     COMMENT "Compiling the ${code} translation"
     VERBATIM)
   list(APPEND qm_files ${qm})

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
+#include "platform/base/Translation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,7 +28,16 @@ Answer answer(std::vector<const char*> args) {
     return {status, out.str(), err.str()};
 }
 
-enum class Expect { StartsTheGame, UsageOnOut, VersionOnOut, UsageOnErr };
+// The shipped codes as the refusal of an unknown one lists them.
+std::string codes() {
+    std::string out;
+    for (const std::string& code : platform::languageCodes()) {
+        out += (out.empty() ? "" : " ") + code;
+    }
+    return out;
+}
+
+enum class Expect { StartsTheGame, UsageOnOut, VersionOnOut, UsageOnErr, NoSuchLanguage };
 
 struct Case {
     std::vector<const char*> args;
@@ -60,7 +71,28 @@ const std::vector<Case> kCases = {
     {{"--language=pt_BR", "-platform", "offscreen"}, Expect::StartsTheGame},
     {{"--language", "de", "--help"}, Expect::UsageOnOut},
     {{"--language"}, Expect::UsageOnErr},
-    {{"--language="}, Expect::UsageOnErr},
+    // A regional variant takes the shipped one of its language.
+    {{"--language", "pt"}, Expect::StartsTheGame},
+    {{"--language", "pt_PT"}, Expect::StartsTheGame},
+    {{"--language=es_MX"}, Expect::StartsTheGame},
+    {{"--language", "de_AT"}, Expect::StartsTheGame},
+    {{"--language", "ru"}, Expect::StartsTheGame},
+    {{"--language", "ru_UA"}, Expect::StartsTheGame},
+    // A code no shipped language answers never starts a game, --help or not.
+    {{"--language", "DE"}, Expect::NoSuchLanguage},
+    {{"--language", "xx"}, Expect::NoSuchLanguage},
+    {{"--language", "german"}, Expect::NoSuchLanguage},
+    {{"--language", "de_DE.UTF-8"}, Expect::NoSuchLanguage},
+    {{"--language", "C"}, Expect::NoSuchLanguage},
+    {{"--language", "sw"}, Expect::NoSuchLanguage},
+    {{"--language", ""}, Expect::NoSuchLanguage},
+    {{"--language="}, Expect::NoSuchLanguage},
+    {{"--language=DE"}, Expect::NoSuchLanguage},
+    {{"--language", "de\nxx"}, Expect::NoSuchLanguage},
+    {{"--language", "xx", "--help"}, Expect::NoSuchLanguage},
+    {{"--help", "--language", "xx"}, Expect::NoSuchLanguage},
+    {{"--language", "xx", "--language", "de"}, Expect::NoSuchLanguage},
+    {{"--language", "de", "--language", "xx"}, Expect::NoSuchLanguage},
 };
 
 TEST(CommandLine, answersEachCommandLineWithItsStatusAndStream) {
@@ -91,8 +123,30 @@ TEST(CommandLine, answersEachCommandLineWithItsStatusAndStream) {
             EXPECT_EQ(a.out, "");
             EXPECT_THAT(a.err, testing::HasSubstr("Usage: zvortan"));
             break;
+        case Expect::NoSuchLanguage:
+            EXPECT_EQ(a.status, 2);
+            EXPECT_EQ(a.out, "");
+            EXPECT_THAT(a.err, testing::StartsWith("zvortan: unknown language \""));
+            EXPECT_EQ(std::count(a.err.begin(), a.err.end(), '\n'), 1) << "one line";
+            EXPECT_THAT(a.err, testing::EndsWith("; CODE is one of: " + codes() + "\n"));
+            break;
         }
     }
+}
+
+TEST(CommandLine, aLanguageNoOneShipsIsEchoedCutShortOnOneLineWithTheCodes) {
+    const std::string huge(5000, 'x');
+    const std::string line = answer({"--language", huge.c_str()}).err;
+    EXPECT_EQ(line.find(std::string(25, 'x')), std::string::npos) << line;
+    EXPECT_LT(line.size(), 200u) << line;
+    EXPECT_EQ(answer({"--language", "german"}).err,
+              "zvortan: unknown language \"german\"; CODE is one of: " + codes() + "\n");
+    EXPECT_THAT(answer({"--language", "ab\033[2Jcd\n"}).err,
+                testing::StartsWith("zvortan: unknown language \"ab?[2Jcd?\";"));
+    // Cut between letters, never inside one.
+    const std::string cyrillic = "язык-язык-язык-язык-язык-язык";
+    EXPECT_THAT(answer({"--language", cyrillic.c_str()}).err,
+                testing::StartsWith("zvortan: unknown language \"язык-язык-язык-язык-язык...\""));
 }
 
 TEST(CommandLine, namesTheArgumentItDidNotTake) {

@@ -101,17 +101,19 @@ QString fontsDir() {
 TEST(Fonts, theBuildShipsEveryStandInFamily) {
     QStringList shipped;
     const QDir dir(fontsDir());
-    for (const QString& file : dir.entryList({"*.ttf", "*.otf"}, QDir::Files)) {
-        const QRawFont font(dir.filePath(file), 12);
-        if (font.isValid()) {
-            shipped << font.familyName();
-        }
+    for (const QString& file : dir.entryList({"*.ttf", "*.otf", "*.ttc"}, QDir::Files)) {
+        // Every face of a collection.
+        shipped << QFontDatabase::applicationFontFamilies(
+            QFontDatabase::addApplicationFont(dir.filePath(file)));
     }
     for (const FontStandIn& standIn : fontStandIns()) {
         for (const QString& family : standIn.families) {
             EXPECT_TRUE(shipped.contains(family, Qt::CaseInsensitive))
                 << family.toStdString() << " for " << standIn.face.toStdString();
         }
+    }
+    for (const QString& family : languageFamilies()) {
+        EXPECT_TRUE(shipped.contains(family, Qt::CaseInsensitive)) << family.toStdString();
     }
 }
 

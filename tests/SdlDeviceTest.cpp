@@ -6,6 +6,7 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/private/CardSystem.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@ namespace {
 using namespace platform::audio;
 using platform::loader::SdlLibrary;
 using namespace std::chrono_literals;
+using ::testing::ElementsAre;
 
 constexpr int kRate = 44100;
 constexpr int kCardFrames = 256;
@@ -156,6 +158,7 @@ protected:
             device_->catchUp();
             break;
         }
+        failedAt_ = clock_.now();
         ASSERT_EQ(posted_.size(), 1u);
         runPosted(); // the card is let go
         EXPECT_EQ(sdl_.closes, how == Failure::OpenFails ? 0 : 1);
@@ -163,9 +166,41 @@ protected:
         sdl_.status = SDL_AUDIO_PLAYING;
     }
 
+    // The mixer's looks every 10 ms for `span`, the sound system's thread
+    // taking its turn after each; when a card was asked for, and notes the
+    // last failure seen.
+    std::vector<std::int64_t> asksFor(std::chrono::milliseconds span) {
+        std::vector<std::int64_t> asked;
+        for (auto left = span; left > 0ms; left -= 10ms) {
+            const int before = sdl_.opens;
+            pass(10ms);
+            EXPECT_LE(posted_.size(), 1u);
+            runPosted();
+            if (sdl_.opens != before) {
+                asked.push_back(clock_.now());
+            }
+        }
+        return asked;
+    }
+
+    static std::vector<std::int64_t> gaps(const std::vector<std::int64_t>& times) {
+        std::vector<std::int64_t> between;
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            between.push_back(times[i] - times[i - 1]);
+        }
+        return between;
+    }
+
+    // A wait as the looks see it: from the failure, seen a look after the
+    // try, to the first look past the wait.
+    static auto waitOf(std::chrono::milliseconds wait) {
+        return ::testing::AllOf(::testing::Ge(wait.count()), ::testing::Le(wait.count() + 20));
+    }
+
     FakeSdl sdl_;
     ManualClock clock_;
     std::chrono::steady_clock::time_point realNow_{};
+    std::int64_t failedAt_ = 0;
     std::vector<std::function<void()>> posted_;
     CountingRenderer renderer_;
     std::unique_ptr<AudioDevice> device_;
@@ -262,28 +297,19 @@ TEST_F(SdlDevice, aCardGivenUpDuringARenderIsLetGoAtTheNextLook) {
 class Retry : public SdlDevice, public ::testing::WithParamInterface<Failure> {};
 
 // While something plays in silence after a failure, a card is asked for
-// again once a second, one at a time, until one opens; it then takes over
+// again after a second, then after twice as long at each failure in a row,
+// up to half a minute, one at a time, until one opens; it then takes over
 // from where the tune stands, without waiting for another sound to start.
-TEST_P(Retry, whileSomethingPlaysOnceASecondUntilACardOpens) {
+TEST_P(Retry, whileSomethingPlaysBackingOffUntilACardOpens) {
     fail(GetParam());
     const int opens = sdl_.opens;
     sdl_.openFails = true;
-    std::vector<std::int64_t> asked;
-    for (int i = 0; i < 500; ++i) {
-        pass(10ms);
-        EXPECT_LE(posted_.size(), 1u);
-        const int before = sdl_.opens;
-        runPosted();
-        if (sdl_.opens != before) {
-            asked.push_back(clock_.now());
-        }
-    }
+    const std::vector<std::int64_t> asked = asksFor(150s);
     EXPECT_EQ(sdl_.opens, opens + static_cast<int>(asked.size()));
-    ASSERT_GE(asked.size(), 4u);
-    for (std::size_t i = 1; i < asked.size(); ++i) {
-        EXPECT_GE(asked[i] - asked[i - 1], 1000);
-        EXPECT_LE(asked[i] - asked[i - 1], 1100);
-    }
+    // Each try fails at the look after it, a look later.
+    EXPECT_THAT(gaps(asked), ElementsAre(waitOf(2s), waitOf(4s), waitOf(8s), waitOf(16s),
+                                         waitOf(30s), waitOf(30s), waitOf(30s)));
+    EXPECT_THAT(asked.front() - failedAt_, waitOf(1s));
     EXPECT_EQ(clock_.running(), 0u);
 
     sdl_.openFails = false;
@@ -294,6 +320,56 @@ TEST_P(Retry, whileSomethingPlaysOnceASecondUntilACardOpens) {
     const std::int64_t before = renderer_.rendered;
     EXPECT_EQ(cardAsks(), 0.5f);
     EXPECT_EQ(renderer_.rendered, before + kCardFrames);
+}
+
+// Deep in the waits, a sound started asks at once and the waits start over
+// from a second; so does the device started again after a rest. A card
+// that opens and is lost again starts them over too.
+TEST_P(Retry, aNewSoundAsksAtOnceAndTheWaitsStartOver) {
+    fail(GetParam());
+    sdl_.openFails = true;
+    ASSERT_EQ(asksFor(32s).size(), 5u); // after 1, 2, 4, 8 and 16 s: 30 s to wait now
+    pass(5s);
+    ASSERT_TRUE(posted_.empty());
+
+    device_->soundStarted();
+    ASSERT_EQ(posted_.size(), 1u);
+    runPosted();
+    std::vector<std::int64_t> asked{clock_.now()};
+    for (const std::int64_t at : asksFor(20s)) {
+        asked.push_back(at);
+    }
+    EXPECT_THAT(gaps(asked), ElementsAre(waitOf(1s), waitOf(2s), waitOf(4s), waitOf(8s)));
+
+    device_->stop();
+    runPosted();
+    pass(1s);
+    device_->start(renderer_);
+    ASSERT_EQ(posted_.size(), 1u);
+    runPosted();
+    asked = {clock_.now()};
+    for (const std::int64_t at : asksFor(4s)) {
+        asked.push_back(at);
+    }
+    EXPECT_THAT(gaps(asked), ElementsAre(waitOf(1s), waitOf(2s)));
+
+    // The card opens, and is lost once more: a second again.
+    sdl_.openFails = false;
+    while (posted_.empty()) {
+        pass(10ms);
+    }
+    openAndTake();
+    sdl_.status = SDL_AUDIO_STOPPED;
+    cardAsks();
+    device_->catchUp();
+    runPosted();
+    sdl_.status = SDL_AUDIO_PLAYING;
+    sdl_.openFails = true;
+    const std::int64_t lostAt = clock_.now();
+    asked = asksFor(4s);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_THAT(asked[0] - lostAt, waitOf(1s));
+    EXPECT_THAT(asked[1] - asked[0], waitOf(2s));
 }
 
 // A sound started a second after the failure asks at once; one started

@@ -68,6 +68,36 @@ TEST(Settings, whatIsWrittenReadsBackTheSame) {
     }
 }
 
+// The time of a setting's change follows its value; a file without any,
+// as older games wrote, reads as before, each setting unstamped.
+TEST(Settings, aChangesTimeFollowsItsValueWhereItIsKnown) {
+    const struct {
+        const char* name;
+        const char* text;
+        std::optional<SettingsStamps> stamps;
+    } rows[] = {
+        {"unstamped", "zoom 3\nfullscreen 1\nvolume 4\nmute 1\n", SettingsStamps{}},
+        {"two stamped", "zoom 3 1766041234567\nfullscreen 1\nvolume 4 5\nmute 1\n",
+         SettingsStamps{1766041234567, 0, 5, 0}},
+        {"a stamp of nought", "zoom 3 0\nfullscreen 1\nvolume 4\nmute 1\n", std::nullopt},
+        {"a stamp with a sign", "zoom 3 -5\nfullscreen 1\nvolume 4\nmute 1\n", std::nullopt},
+        {"a stamp with a tail", "zoom 3 5s\nfullscreen 1\nvolume 4\nmute 1\n", std::nullopt},
+        {"a third word", "zoom 3 5 6\nfullscreen 1\nvolume 4\nmute 1\n", std::nullopt},
+        {"a value out of range, stamped", "zoom 5 5\nfullscreen 1\nvolume 4\nmute 1\n",
+         std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto read = parseStampedSettings(row.text);
+        ASSERT_EQ(read.has_value(), row.stamps.has_value());
+        if (read) {
+            EXPECT_EQ(read->settings, (Settings{3, true, 4, true}));
+            EXPECT_EQ(read->stamps, *row.stamps);
+            EXPECT_EQ(formatStampedSettings(*read), row.text);
+        }
+    }
+}
+
 class SettingsInFolder : public ::testing::Test {
 protected:
     void SetUp() override { forget(); }
@@ -437,6 +467,45 @@ TEST(TwoCopies, changingSettingsAtOnceKeepEachOthersChanges) {
     EXPECT_TRUE(kept.allWritten());
     // The last of each copy's changes.
     EXPECT_EQ(loadSettings(), (Settings{4, true, 0, true}));
+}
+
+// This copy's write fails; another copy then changes the same setting, and
+// one this copy left alone, and its write lands; this copy's retry keeps
+// the other's change where it is the newer by the clock of the changes, and
+// still writes its own where its own is.
+TEST(TwoCopies, aRetryNeverUndoesTheOthersNewerChange) {
+    const struct {
+        const char* name;
+        std::int64_t changedHere;
+        int zoomKept;
+    } rows[] = {
+        {"the other's change is the newer", 1000, 3},
+        {"this copy's change is the newer", 3000, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        XdgFolders folders;
+        put(folders.settings(), formatSettings(Settings{1, false, 5, false}));
+        SettingsKeeper here([&row] { return row.changedHere; });
+        SettingsKeeper other([] { return std::int64_t{2000}; });
+        {
+            const DiskFull full;
+            here.change({.zoom = 2, .fullscreen = false});
+        }
+        ASSERT_FALSE(here.allWritten());
+        ASSERT_EQ(loadSettings(), (Settings{1, false, 5, false}));
+
+        other.change({.zoom = 3, .fullscreen = false});
+        other.change({.volume = 7, .mute = false});
+        ASSERT_TRUE(other.allWritten());
+
+        here.retry();
+        EXPECT_TRUE(here.allWritten());
+        EXPECT_EQ(loadSettings(), (Settings{row.zoomKept, false, 7, false}));
+        // Once more, with nothing new: nothing moves.
+        here.retry();
+        EXPECT_EQ(loadSettings(), (Settings{row.zoomKept, false, 7, false}));
+    }
 }
 
 } // namespace

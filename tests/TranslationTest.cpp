@@ -2,8 +2,8 @@
 // The game in each shipped language: every text fits the room its element
 // has today, in the face that draws it, with every letter in that face; every
 // screen in each state shows its words in that language and, in the Latin
-// scripts, no Cyrillic at all; and under Russian, C or a language the game has
-// no words for, every screen is the one drawn without translations.
+// scripts, no Cyrillic at all; and under Russian, C or POSIX every screen is
+// the one drawn without translations.
 #include "platform/base/Translation.h"
 #include "Harness.h"
 #include "NoSettings.h"
@@ -34,15 +34,16 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -96,16 +97,15 @@ bool unbounded(const QString& context) {
     });
 }
 
+// The shipped translations: every code but the game's own Russian.
 std::vector<std::string> languages() {
-    std::vector<std::string> out;
-    std::istringstream words(shippedLanguages());
-    for (std::string code; words >> code;) {
-        out.push_back(code);
-    }
+    std::vector<std::string> out = languageCodes();
+    out.erase(std::remove(out.begin(), out.end(), "ru"), out.end());
     return out;
 }
 
-bool latinScript(const std::string& code) {
+// Every script but Ukrainian's has no Cyrillic letter at all.
+bool withoutCyrillic(const std::string& code) {
     return code != "uk";
 }
 
@@ -172,6 +172,23 @@ int wrappedLines(const QFont& font, const QString& text, int width) {
     return lines;
 }
 
+// Room a text leaves at each end: to its neighbour or the window's edge, and
+// on both sides of a centred caption, clear of a button's focus frame.
+constexpr int kMargin = 4;
+
+bool centred(const QString& context) {
+    return context.contains("/Button") || context.contains("/SpeedButton") ||
+           context.startsWith("Notice/");
+}
+
+// A screen as drawn now, into FOLDER/NAME-SCREEN.png.
+void saveShot(TForm& form, const QString& folder, QString name) {
+    name.replace(QRegularExpression("[^A-Za-z0-9-]+"), "_");
+    const QString screen = QString::fromStdString(std::filesystem::path(form.layoutName()).stem());
+    const QString file = folder + "/" + name + "-" + screen + ".png";
+    EXPECT_TRUE(viewOf(form).window()->grab().save(file)) << file.toStdString();
+}
+
 class Words : public ::testing::Test {
 protected:
     void TearDown() override { start("ru"); }
@@ -179,7 +196,6 @@ protected:
     Program& start(const std::string& code) {
         program.reset();
         chooseLanguage(code);
-        installLanguage();
         program.emplace();
         return *program;
     }
@@ -198,6 +214,7 @@ TEST_F(Words, everyTextOfEveryLanguageFitsItsRoomInTheFaceThatDrawsIt) {
     ASSERT_TRUE(p.started());
     awaitFonts();
     std::map<QString, std::string> widths; // for the record: each room, each language
+    std::map<std::string, std::pair<int, std::string>> tightest;
     for (const std::string& code : languages()) {
         chooseLanguage(code);
         for (const Entry& e : table()) {
@@ -218,24 +235,35 @@ TEST_F(Words, everyTextOfEveryLanguageFitsItsRoomInTheFaceThatDrawsIt) {
                 continue;
             }
             const int width = textSize(face, text.toStdString()).first;
-            EXPECT_LE(width, e.room)
+            const int spare = centred(e.context) ? (e.room - width) / 2 : e.room - width;
+            EXPECT_GE(spare, kMargin)
                 << code << ", " << e.context.toStdString() << " \"" << text.toStdString()
                 << "\": " << width << " px in a room of " << e.room << " px";
             widths[e.context] += " " + code + ":" + std::to_string(width);
+            if (!tightest.count(code) || spare < tightest[code].first) {
+                tightest[code] = {spare, e.context.toStdString()};
+            }
         }
     }
     for (const auto& [context, row] : widths) {
         std::cout << "room " << context.toStdString() << row << '\n';
     }
+    for (const auto& [code, room] : tightest) {
+        std::cout << "tightest " << code << ": " << room.first << " px, " << room.second << '\n';
+    }
 }
 
-// The stand-in that draws a character: the first of the face's families that has it.
-std::optional<QString> drawingFamily(const Font& face, QChar c) {
+// The stand-in that draws a character: the first of the face's families that
+// has it. A scaled desktop goes without the bitmap faces.
+std::optional<QString> drawingFamily(const Font& face, QChar c, bool scaled = false) {
     for (const FontStandIn& standIn : fontStandIns()) {
         if (standIn.face.toStdString() != face.Name) {
             continue;
         }
         for (const QString& family : standIn.families) {
+            if (scaled && !QFontDatabase::isSmoothlyScalable(family)) {
+                continue;
+            }
             QFont f = toQFont(face);
             f.setFamily(family);
             // The family the face came from: Qt adds a foundry to a name the
@@ -261,21 +289,24 @@ TEST_F(Words, everyLetterOfEveryLanguageIsInTheOneFaceThatDrawsItsText) {
                 continue;
             }
             const Font face = faceOf(*p.app, e);
-            std::set<QString> families;
-            for (QChar c : shown(e)) {
-                if (c.isSpace()) {
-                    continue;
+            for (const bool scaled : {false, true}) {
+                const char* desktop = scaled ? " on a scaled desktop" : "";
+                std::set<QString> families;
+                for (QChar c : shown(e)) {
+                    if (c.isSpace()) {
+                        continue;
+                    }
+                    const auto family = drawingFamily(face, c, scaled);
+                    EXPECT_TRUE(family) << code << ", " << e.context.toStdString() << desktop
+                                        << ": no stand-in for " << face.Name << " has '"
+                                        << QString(c).toStdString() << "'";
+                    if (family) {
+                        families.insert(*family);
+                    }
                 }
-                const auto family = drawingFamily(face, c);
-                EXPECT_TRUE(family)
-                    << code << ", " << e.context.toStdString() << ": no stand-in for " << face.Name
-                    << " has '" << QString(c).toStdString() << "'";
-                if (family) {
-                    families.insert(*family);
-                }
+                EXPECT_LE(families.size(), 1u) << code << ", " << e.context.toStdString()
+                                               << " is drawn in several faces" << desktop;
             }
-            EXPECT_LE(families.size(), 1u)
-                << code << ", " << e.context.toStdString() << " is drawn in several faces";
         }
     }
 }
@@ -289,7 +320,6 @@ TEST_F(Words, theKeyCardOfEveryScreenFitsItAtZoomOneInItsOwnFaceInEveryLanguage)
     ASSERT_EQ(p.app->screens().forms().size(), 9u);
     for (const std::string& code : languages()) {
         chooseLanguage(code);
-        installLanguage();
         std::string widest; // for the record: each screen's card and room
         for (const auto& form : p.app->screens().forms()) {
             const std::string screen = form->layoutName();
@@ -306,7 +336,7 @@ TEST_F(Words, theKeyCardOfEveryScreenFitsItAtZoomOneInItsOwnFaceInEveryLanguage)
             for (const KeyCardLine& line : lines) {
                 const std::pair<QString, bool> cells[] = {{line.keys, true}, {line.what, false}};
                 for (const auto& [text, bold] : cells) {
-                    if (latinScript(code)) {
+                    if (withoutCyrillic(code)) {
                         EXPECT_FALSE(hasCyrillic(text))
                             << code << ": \"" << text.toStdString() << "\" left untranslated";
                     }
@@ -384,7 +414,7 @@ protected:
             translations.insert(shown(e));
         }
         for (const QString& text : visibleTexts(*p().app)) {
-            if (latinScript(code)) {
+            if (withoutCyrillic(code)) {
                 EXPECT_FALSE(hasCyrillic(text)) << code << ": \"" << text.toStdString() << "\"";
             }
             for (const Entry& e : table()) {
@@ -393,7 +423,20 @@ protected:
                 }
             }
         }
+        keepShots(state);
         ++looked;
+    }
+    // For tools/translator.sh: each state as PNG files, one a window shown.
+    void keepShots(const char* state) {
+        const char* folder = std::getenv("ZVORTAN_SHOTS");
+        if (!folder) {
+            return;
+        }
+        for (const auto& form : p().app->screens().forms()) {
+            if (form->Visible) {
+                saveShot(*form, folder, QString::asprintf("%02d-", looked) + state);
+            }
+        }
     }
     std::string expected(const char* context, const char* source, const QString& arg = {}) {
         QString text = QString::fromStdString(tr(context, source));
@@ -495,8 +538,8 @@ TEST_F(Words, qtsOwnWordsComeInTheSameLanguageAndNotUnderRussian) {
     installToolkitLanguage();
     EXPECT_EQ(cancel(), "Abbrechen");
     EXPECT_EQ(tr(mark("Unit1/Button5", "О разработчике")), "Über uns");
-    EXPECT_EQ(QCoreApplication::translate("Unit1/Button5", "О разработчике"), "Über uns")
-        << "the platform's own texts are found through Qt too";
+    EXPECT_EQ(QCoreApplication::translate("Unit1/Button5", "О разработчике"), "О разработчике")
+        << "the game's words have one way in, tr()";
     start("ru");
     installToolkitLanguage();
     EXPECT_EQ(cancel(), "Cancel");
@@ -514,18 +557,73 @@ std::vector<QImage> grabEveryScreen(Application& app) {
     return out;
 }
 
-TEST_F(Words, underRussianCAndAnUntranslatedLanguageEveryScreenIsTheGamesOwn) {
+TEST_F(Words, underRussianCAndPosixEveryScreenIsTheGamesOwn) {
     ASSERT_TRUE(start("ru").started());
     const std::vector<QImage> own = grabEveryScreen(*program->app);
-    for (const char* code : {"ru", "ru_UA", "C", "POSIX", "ja", "ja_JP"}) {
-        SCOPED_TRACE(code);
-        ASSERT_TRUE(start(code).started());
-        EXPECT_EQ(chooseLanguage(code), "");
+    // The desktop's languages as Qt lists them; "sw" has no words, Russian has.
+    const std::vector<std::vector<std::string>> desktops = {
+        {"ru-RU", "ru-Cyrl-RU"}, {"ru-UA"}, {"C"}, {"POSIX"}, {"sw", "sw-Latn-TZ", "ru"}};
+    for (const std::vector<std::string>& desktop : desktops) {
+        SCOPED_TRACE(desktop.front());
+        program.reset();
+        EXPECT_EQ(chooseLanguage("", desktop), "");
+        program.emplace();
+        ASSERT_TRUE(program->started());
         const std::vector<QImage> seen = grabEveryScreen(*program->app);
         ASSERT_EQ(seen.size(), own.size());
         for (std::size_t i = 0; i < own.size(); ++i) {
             EXPECT_EQ(seen[i], own[i]) << program->app->screens().forms()[i]->layoutName();
         }
+    }
+}
+
+// For tools/translator.sh, run by hand: the texts of ZVORTAN_CHECK_LANGUAGE
+// that have less than 4 px to spare, as the fit test measures them, and with
+// ZVORTAN_SHOTS every screen and its key card as PNG files there.
+TEST_F(Words, forTranslatorsTheTightTextsAndTheCardsOfOneLanguage) {
+    const char* code = std::getenv("ZVORTAN_CHECK_LANGUAGE");
+    if (!code) {
+        GTEST_SKIP() << "for tools/translator.sh";
+    }
+    Program& p = start(code);
+    ASSERT_TRUE(p.started());
+    awaitFonts();
+    std::cout << "Texts of " << code << " with less than 4 px to spare:\n";
+    for (const Entry& e : table()) {
+        if (unbounded(e.context) || (e.room < 0 && e.lines < 0)) {
+            continue;
+        }
+        const QString text = shown(e);
+        const Font face = faceOf(*p.app, e);
+        if (e.lines > 0) {
+            const int lines = wrappedLines(toQFont(face), text, e.width);
+            if (lines >= e.lines) {
+                std::cout << "  " << e.context.toStdString() << ": " << lines
+                          << " lines in a box of " << e.lines << "\n";
+            }
+            continue;
+        }
+        const int width = textSize(face, text.toStdString()).first;
+        if (e.room - width < 4) {
+            std::cout << "  " << e.context.toStdString() << " \"" << text.toStdString()
+                      << "\": room " << e.room << " px, width " << width << " px\n";
+        }
+    }
+    const char* folder = std::getenv("ZVORTAN_SHOTS");
+    if (!folder) {
+        return;
+    }
+    for (const auto& form : p.app->screens().forms()) {
+        form->Hide();
+    }
+    for (const auto& form : p.app->screens().forms()) {
+        form->Show();
+        QWidget* window = viewOf(*form).window();
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(window->focusWidget() ? window->focusWidget() : window, &f1);
+        EXPECT_TRUE(p.app->keyCardShownOn() == form.get()) << form->layoutName();
+        saveShot(*form, folder, "card");
+        form->Hide();
     }
 }
 

@@ -2,13 +2,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The player's texts, from where they are written, into a gettext template.
 
-Layout captions and text boxes come from the layout files, the code's texts
-from their marks: platform::mark("context", "text") and Qt's
-QT_TRANSLATE_NOOP("context", "text"). Each text's context is its screen and
+Layout captions and text boxes come from the layout files, which no gettext
+tool reads; the code's texts, marked platform::mark("context", "text"), from
+CODE_POT, which xgettext made of them. Each text's context is its screen and
 element; po/rooms.json tells translators what the element is and how many
 pixels it has. Also writes a table of the texts for the fit and glyph tests.
 
-usage: extract_texts.py ROOMS POT TABLE ROOT FILE...
+usage: extract_texts.py ROOMS CODE_POT POT TABLE ROOT LAYOUT...
 """
 
 import json
@@ -16,9 +16,6 @@ import re
 import sys
 from pathlib import Path
 
-MARK = re.compile(
-    r'\b(?:mark|QT_TRANSLATE_NOOP)\(\s*"((?:[^"\\]|\\.)*)"\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\)')
-LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 ESCAPES = {'n': '\n', 't': '\t', '"': '"', '\\': '\\'}
 
 
@@ -53,28 +50,39 @@ def layout_texts(path, keep):
     return [(c, t) for c, t in found if re.search(r'[^\W\d_]', t) and t not in keep]
 
 
-def code_texts(path):
+def code_texts(pot_path):
+    """(context, text, places) of each entry of a template xgettext wrote."""
     found = []
-    for match in MARK.finditer(path.read_text(encoding='utf-8')):
-        text = ''.join(LITERAL.findall(match.group(2)))
-        found.append((unescape(match.group(1)), unescape(text)))
+    entry = {}
+    field = None
+    lines = Path(pot_path).read_text(encoding='utf-8').split('\n') + ['']
+    for line in lines:
+        if line.startswith('#:'):
+            entry.setdefault('places', []).extend(line[2:].split())
+        elif line.startswith(('msgctxt ', 'msgid ', 'msgstr ')):
+            field, _, rest = line.partition(' ')
+            entry[field] = unescape(rest[1:-1])
+        elif line.startswith('"') and field:
+            entry[field] += unescape(line[1:-1])
+        elif not line.strip():
+            if entry.get('msgid'):
+                places = [p.split(':')[0] for p in entry.get('places', [])]
+                found.append((entry.get('msgctxt', ''), entry['msgid'], places))
+            entry, field = {}, None
     return found
 
 
 def main():
-    rooms_path, pot_path, table_path, root = sys.argv[1:5]
+    rooms_path, code_pot, pot_path, table_path, root = sys.argv[1:6]
     rooms = json.loads(Path(rooms_path).read_text(encoding='utf-8'))
     keep = set(rooms['names'])
     texts = {}
-    for name in sys.argv[5:]:
+    for context, text, places in code_texts(code_pot):
+        texts.setdefault((context, text), []).extend(places)
+    for name in sys.argv[6:]:
         path = Path(name)
-        found = layout_texts(path, keep) if path.suffix == '.json' else code_texts(path)
-        for context, text in found:
-            where = str(path.relative_to(root))
-            if (context, text) in texts:
-                texts[(context, text)].append(where)
-            else:
-                texts[(context, text)] = [where]
+        for context, text in layout_texts(path, keep):
+            texts.setdefault((context, text), []).append(str(path.relative_to(root)))
 
     out = ['# The texts of Z-VORTAN 99.',
            '# msgctxt is the screen and element; the comment says what it is and',

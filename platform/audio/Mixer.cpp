@@ -57,7 +57,13 @@ std::int64_t MixerVoice::position() const {
 }
 
 void MixerVoice::play() {
-    if (mixer_ == nullptr || playing() || position_ >= length_) {
+    if (mixer_ != nullptr && playing()) {
+        // Asked again while it plays (New Game over a tune going on): the
+        // player wants to hear it, so a card that failed is asked for now.
+        mixer_->wake();
+        return;
+    }
+    if (mixer_ == nullptr || position_ >= length_) {
         return;
     }
     if (!prepared_) {

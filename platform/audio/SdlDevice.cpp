@@ -4,7 +4,9 @@
 #include "platform/base/Clock.h"
 #include "platform/loader/DeviceThread.h"
 #include "platform/loader/Libraries.h"
+#include "platform/loader/SoundMessages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -29,9 +31,20 @@ constexpr int kServicePeriodMs = 100;
 constexpr std::chrono::milliseconds kStall{1000};
 // After a failed, stalled or lost card, a new one is asked for no sooner
 // than this: at the next sound started, or, while something plays, at the
-// mixer's own look that comes after it. A server gone for good costs one
-// failed connection a second, and only while something plays.
+// mixer's own look that comes after it. Each failure in a row doubles the
+// wait, up to kLongestRetryMs: a long tune with no card at all costs a
+// failed open twice a minute, and a server or card that comes back is
+// still heard within that, or within a second of the next sound started.
 constexpr std::int64_t kRetryAfterMs = 1000;
+constexpr std::int64_t kLongestRetryMs = 30000;
+
+std::int64_t retryWaitMs(int failures) {
+    std::int64_t wait = kRetryAfterMs;
+    for (int i = 1; i < failures && wait < kLongestRetryMs; ++i) {
+        wait *= 2;
+    }
+    return std::min(wait, kLongestRetryMs);
+}
 // A sound waits at its start this long for the card to open (a server
 // takes a moment to connect to), so that it is heard whole; after that it
 // plays on silently, and the card takes over wherever it then is.
@@ -122,7 +135,7 @@ struct Card {
     }
 };
 
-// Sound system's thread.
+// Device thread.
 void openCard(const std::shared_ptr<Card>& card, const loader::SdlLibrary* sdl) {
     if (sdl == nullptr) {
         card->status.store(Card::Status::Failed, std::memory_order_release);
@@ -131,6 +144,9 @@ void openCard(const std::shared_ptr<Card>& card, const loader::SdlLibrary* sdl) 
     // Ctrl+C and friends belong to the program, not to SDL.
     sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl->SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
+    // What ALSA says of a card that is not there is said once a run, not
+    // at every retry.
+    loader::quietSoundLibraries();
     if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         card->status.store(Card::Status::Failed, std::memory_order_release);
         return;
@@ -156,7 +172,7 @@ void openCard(const std::shared_ptr<Card>& card, const loader::SdlLibrary* sdl) 
     card->status.store(Card::Status::Playing, std::memory_order_release);
 }
 
-// Sound system's thread. Waits for the callback to return and SDL's thread to
+// Device thread. Waits for the callback to return and SDL's thread to
 // end: with a stalled server, for as long as it stalls.
 void closeCard(const std::shared_ptr<Card>& card) {
     const SDL_AudioDeviceID id = card->id.load(std::memory_order_relaxed);
@@ -177,8 +193,10 @@ void closeCard(const std::shared_ptr<Card>& card) {
 // The card, as the program sees it:
 //
 //   none     -> opening  at start(), at a sound started, or at a look while
-//                        something plays, once kRetryAfterMs has passed
-//                        since the last failure (right away if none)
+//                        something plays, once the wait has passed since
+//                        the last failure (right away if none): 1 s, then
+//                        2, 4, 8, 16 and 30 s for each failure in a row; a
+//                        sound started, or start(), starts them over
 //   opening  -> on card  at the first look after the device thread
 //                        has opened it and it has first called back, however
 //                        late: the tunes go on from where they stand
@@ -207,6 +225,7 @@ public:
     void start(Renderer& renderer) override {
         renderer_ = &renderer;
         heldSince_ = clock_.now();
+        startOver();
         tryCard();
         if (!card_) {
             pacer_.start(renderer);
@@ -226,6 +245,7 @@ public:
 
     void soundStarted() override {
         if (renderer_ != nullptr && !onCard_) {
+            startOver();
             tryCard();
         }
     }
@@ -279,7 +299,7 @@ private:
     // Asks for the card unless one is on its way or the last one failed
     // too recently.
     void tryCard() {
-        if (card_ || (failedAt_ && clock_.now() - *failedAt_ < kRetryAfterMs)) {
+        if (card_ || (failedAt_ && clock_.now() - *failedAt_ < retryWaitMs(failures_))) {
             return;
         }
         card_ = std::make_shared<Card>();
@@ -300,7 +320,12 @@ private:
         card_->gate.store(Card::Open, std::memory_order_release);
         onCard_ = true;
         failedAt_.reset();
+        failures_ = 0;
     }
+
+    // Something new to hear: the waits start over from a second, and a
+    // second after the last failure is already enough.
+    void startOver() { failures_ = 0; }
 
     void watchCard() {
         const std::uint64_t beats = card_->beats.load(std::memory_order_relaxed);
@@ -331,6 +356,7 @@ private:
     void failed() {
         letCardGo();
         failedAt_ = clock_.now();
+        ++failures_;
     }
 
     void letCardGo() {
@@ -352,6 +378,7 @@ private:
     std::int64_t lastBeatMs_ = 0; // on the program's clock
     std::chrono::steady_clock::time_point lastBeat_;
     std::optional<std::int64_t> failedAt_; // the last failure, until a card opens
+    int failures_ = 0;                     // in a row, until a card opens
 };
 
 } // namespace

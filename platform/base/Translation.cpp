@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/base/Translation.h"
 
+#include "platform/base/private/Languages.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <algorithm>
+#include <sstream>
 
 namespace platform {
 
@@ -32,38 +36,12 @@ QString gameFile(const QString& code) {
     return QStringLiteral("%1/zvortan_%2.qm").arg(kTranslations, code);
 }
 
-// "de-AT" → "de_AT" then "de": the whole name first, then its language alone.
-QStringList candidates(QString name) {
-    name.replace('-', '_');
-    QStringList out{name};
-    if (const qsizetype cut = name.indexOf('_'); cut > 0) {
-        out << name.left(cut);
-    }
-    return out;
-}
-
-bool isGameOwn(const QString& name) {
-    return name == "C" || name == "POSIX" || name == "ru" || name.startsWith("ru_");
-}
-
-QString firstTranslated(const QStringList& wanted) {
-    for (const QString& entry : wanted) {
-        for (const QString& code : candidates(entry)) {
-            if (isGameOwn(code)) {
-                return {};
-            }
-            if (QFile::exists(gameFile(code))) {
-                return code;
-            }
-        }
-    }
-    return {};
-}
-
 QString translated(const char* context, const char* source) {
     const Translators& t = translators();
     if (t.loaded) {
-        QString words = t.game.translate(context, source);
+        // lconvert reads a PO file's msgctxt as Qt's disambiguation, under
+        // no context of its own.
+        QString words = t.game.translate("", source, context);
         if (!words.isEmpty()) {
             return words;
         }
@@ -92,12 +70,26 @@ std::string tr(const Text& text, const std::string& arg1, const std::string& arg
 }
 
 std::string chooseLanguage(std::string_view requested) {
+    if (std::string code = languageCode(requested); !code.empty()) {
+        return chooseLanguage(code, {});
+    }
+    std::vector<std::string> desktop;
+    for (const QString& name : QLocale::system().uiLanguages()) {
+        desktop.push_back(name.toStdString());
+    }
+    return chooseLanguage({}, desktop);
+}
+
+std::string chooseLanguage(std::string_view requested, const std::vector<std::string>& desktop) {
     Translators& t = translators();
-    const QStringList wanted =
-        requested.empty()
-            ? QLocale::system().uiLanguages()
-            : QStringList{QString::fromUtf8(requested.data(), qsizetype(requested.size()))};
-    t.code = firstTranslated(wanted);
+    std::string code = languageCode(requested);
+    if (code.empty()) {
+        code = desktopChoice(desktop, languageCodes());
+    }
+    if (t.toolkitLoaded) {
+        QCoreApplication::removeTranslator(&t.toolkit);
+    }
+    t.code = code == "ru" ? QString() : QString::fromStdString(code);
     t.loaded = !t.code.isEmpty() && t.game.load(gameFile(t.code));
     t.toolkitLoaded = false;
     if (!t.loaded) {
@@ -106,13 +98,8 @@ std::string chooseLanguage(std::string_view requested) {
     return t.code.toStdString();
 }
 
-void installLanguage() {
-    Translators& t = translators();
-    QCoreApplication::removeTranslator(&t.game);
-    QCoreApplication::removeTranslator(&t.toolkit);
-    if (t.loaded) {
-        QCoreApplication::installTranslator(&t.game);
-    }
+std::string chosenLanguage() {
+    return translators().code.toStdString();
 }
 
 void installToolkitLanguage() {
@@ -124,19 +111,28 @@ void installToolkitLanguage() {
     // Debian's qt6-translations-l10n; a language it lacks keeps Qt's English.
     if (t.toolkit.load(QStringLiteral("qtbase_") + t.code,
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        // Below the game's own, which are looked up first.
-        QCoreApplication::removeTranslator(&t.game);
         QCoreApplication::installTranslator(&t.toolkit);
-        QCoreApplication::installTranslator(&t.game);
     }
 }
 
-std::string shippedLanguages() {
-    QStringList codes;
-    for (const QString& file : QDir(kTranslations).entryList({"zvortan_*.qm"}, QDir::Files)) {
-        codes << file.mid(8, file.size() - 8 - 3);
-    }
-    return codes.join(' ').toStdString();
+const std::vector<std::string>& languageCodes() {
+    // po/LINGUAS, from the build: listing the resources costs milliseconds.
+    static const std::vector<std::string> codes = [] {
+        std::vector<std::string> out{"ru"};
+        std::istringstream words(ZVORTAN_LANGUAGES);
+        for (std::string code; words >> code;) {
+            if (code != "ru") {
+                out.push_back(code);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return codes;
+}
+
+std::string languageCode(std::string_view requested) {
+    return shippedFor(requested, languageCodes());
 }
 
 } // namespace platform

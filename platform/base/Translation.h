@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -16,7 +17,8 @@ struct Text {
     const char* source;
 };
 
-// Marks a text for tools/extract_texts.py, which puts it into po/zvortan.pot.
+// Marks a text for xgettext (--keyword=mark:1c,2), which puts it into
+// po/zvortan.pot.
 constexpr Text mark(const char* context, const char* source) {
     return {context, source};
 }
@@ -29,18 +31,22 @@ std::string tr(const Text& text, const std::string& arg);
 std::string tr(const Text& text, const std::string& arg1, const std::string& arg2);
 
 // Chooses once, before anything is drawn: `requested` (from --language) if
-// given, else the first of the desktop's languages that the game has words
-// for; Russian, C and POSIX stop the search, as they are the game's own.
-// Returns the code of the language loaded, empty when the game's own stays.
+// a shipped language speaks it, else the desktop's choice (desktopChoice in
+// Languages.cpp), from `desktop` or, without it, Qt's list of the system's
+// languages. Returns the code of the language loaded, empty when the game's
+// own Russian stays.
 std::string chooseLanguage(std::string_view requested);
-// Hands the chosen words to the toolkit once it has started, for what the
-// platform translates through QCoreApplication::translate.
-void installLanguage();
+std::string chooseLanguage(std::string_view requested, const std::vector<std::string>& desktop);
+// The code chooseLanguage() loaded last, empty for the game's own Russian.
+std::string chosenLanguage();
 // Qt's own texts (a message box's buttons, a text box's menu) in the same
 // language: once, when the first box shows or after the first frame, as
 // they would only hold that frame back.
 void installToolkitLanguage();
-// The languages shipped besides Russian, as codes ("de", "pt_BR").
-std::string shippedLanguages();
+// Every code --language takes as it is, Russian's "ru" included, in order.
+const std::vector<std::string>& languageCodes();
+// The shipped code --language `requested` gives ("pt" → "pt_BR"), empty
+// when none.
+std::string languageCode(std::string_view requested);
 
 } // namespace platform

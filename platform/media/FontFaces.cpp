@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QRawFont>
 #include <QString>
 
@@ -30,8 +31,21 @@ std::uint16_t bigEndian16(const QByteArray& table, int at) {
 } // namespace
 
 QFont toQFont(const Font& font) {
-    QFont f(QString::fromStdString(font.Name));
-    f.setPixelSize(std::max(1, font.Height));
+    const QString name = QString::fromStdString(font.Name);
+    QFont f(name);
+    int pixels = std::max(1, font.Height);
+    if (const LanguageFace* face = languageFace(name)) {
+        // One family for the whole text: the face's own name would draw the
+        // Latin in between from the classic stand-in.
+        f.setFamilies(face->families);
+        pixels = std::max(pixels, face->smallest);
+        // On a scaled desktop the strike is not the size drawn.
+        if (std::find(face->strikes.begin(), face->strikes.end(), pixels) != face->strikes.end() &&
+            (qGuiApp == nullptr || qGuiApp->devicePixelRatio() == 1.0)) {
+            f.setStyleStrategy(QFont::NoAntialias);
+        }
+    }
+    f.setPixelSize(pixels);
     f.setBold(font.Bold);
     f.setItalic(font.Italic);
     return f;

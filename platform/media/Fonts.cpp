@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/media/Fonts.h"
 
+#include "platform/base/Translation.h"
 #include "platform/base/Types.h"
 #include "platform/media/FontFaces.h"
 
@@ -14,12 +15,15 @@
 #include <cstdlib>
 #include <exception>
 #include <future>
+#include <optional>
 #include <thread>
 #include <utility>
 
 namespace platform {
 
-const std::vector<FontStandIn>& fontStandIns() {
+namespace {
+
+const std::vector<FontStandIn>& ownStandIns() {
     static const std::vector<FontStandIn> table = {
         {"Viner Hand ITC", {"Humor Sans"}},
         {"Lucida Calligraphy", {"Z003"}},
@@ -35,12 +39,100 @@ const std::vector<FontStandIn>& fontStandIns() {
     return table;
 }
 
-namespace {
+// A family a language may draw in, and the files that bring it.
+struct ScriptFamily {
+    QString family;
+    QStringList files;
+};
 
-QStringList registerFonts(const QString& folder, qreal pixelRatio) {
+struct LanguageFaces {
+    QStringList languages;
+    // The layouts' faces whose texts are translated; the others show names
+    // and digits only.
+    QStringList faces;
+    std::vector<ScriptFamily> families;
+    LanguageFace drawn;
+};
+
+const QStringList kWordFaces = {"MS Sans Serif", "Arial", "Courier New", "Papyrus"};
+const ScriptFamily kZenHeiSharp = {"WenQuanYi Zen Hei Sharp", {"wqy-zenhei.ttc"}};
+
+const std::vector<LanguageFaces>& languageFaces() {
+    static const std::vector<LanguageFaces> table = [] {
+        std::vector<LanguageFaces> out = {
+            // The dot-matrix cut of Zen Hei holds bitmaps from 12 to 16 pixels,
+            // as crisp as the bitmap face the other languages get; simplified
+            // and traditional characters and Hangul alike. Its lines are also
+            // tighter than a Korean outline face's, which the chooser's key
+            // card needs.
+            {{"zh_CN", "zh_TW", "ko"}, kWordFaces, {kZenHeiSharp}, {{}, 12, {12, 13, 14, 15, 16}}},
+            // Japanese forms of the kanji; Zen Hei where the package is missing.
+            {{"ja"},
+             kWordFaces,
+             {{"VL PGothic", {"VL-PGothic-Regular.ttf"}}, kZenHeiSharp},
+             {{}, 12, {}}},
+            // Tahoma has no Greek: where the bitmap face is dropped (a scaled
+            // desktop) the Greek comes from Liberation Sans.
+            {{"el"}, {"MS Sans Serif"}, {{"MS Sans Serif", {}}, {"Liberation Sans", {}}}, {}},
+            // The bitmap face lacks the comma-below Ș, Ț and ț, and Irianis the
+            // breves: whole words in faces that have them.
+            {{"ro"}, {"MS Sans Serif"}, {{"Liberation Sans", {}}}, {}},
+            {{"ro"}, {"Papyrus"}, {{"P052", {}}}, {}},
+        };
+        for (LanguageFaces& row : out) {
+            for (const ScriptFamily& family : row.families) {
+                row.drawn.families << family.family;
+            }
+        }
+        return out;
+    }();
+    return table;
+}
+
+const LanguageFaces* facesFor(const QString& language, const QString& face) {
+    for (const LanguageFaces& row : languageFaces()) {
+        if (row.languages.contains(language) && row.faces.contains(face)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The files no other language loads: every script file but the first
+// family of the language's own that the folder has (a link to a package not
+// installed is no file).
+QStringList unwantedFiles(const QDir& dir, const QString& language) {
+    QStringList all;
+    QStringList wanted;
+    for (const LanguageFaces& row : languageFaces()) {
+        bool found = false;
+        for (const ScriptFamily& family : row.families) {
+            all << family.files;
+            if (!found && row.languages.contains(language) &&
+                std::all_of(family.files.begin(), family.files.end(),
+                            [&dir](const QString& f) { return dir.exists(f); })) {
+                wanted << family.files;
+                found = true;
+            }
+        }
+    }
+    for (const QString& file : wanted) {
+        all.removeAll(file);
+    }
+    return all;
+}
+
+// Every language's faces when `language` is null.
+QStringList registerFonts(const QString& folder, qreal pixelRatio,
+                          const std::optional<QString>& language) {
     QStringList registered;
     const QDir dir(folder);
-    const QStringList files = dir.entryList({"*.ttf", "*.otf"}, QDir::Files, QDir::Name);
+    QStringList files = dir.entryList({"*.ttf", "*.otf", "*.ttc"}, QDir::Files, QDir::Name);
+    if (language) {
+        for (const QString& file : unwantedFiles(dir, *language)) {
+            files.removeAll(file);
+        }
+    }
     for (const QString& file : files) {
         const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
         if (id < 0) {
@@ -65,9 +157,41 @@ QStringList registerFonts(const QString& folder, qreal pixelRatio) {
     return registered;
 }
 
+} // namespace
+
+std::vector<FontStandIn> fontStandIns() {
+    std::vector<FontStandIn> out = ownStandIns();
+    const QString language = QString::fromStdString(chosenLanguage());
+    for (FontStandIn& standIn : out) {
+        if (const LanguageFaces* row = facesFor(language, standIn.face)) {
+            standIn.families = row->drawn.families;
+        }
+    }
+    return out;
+}
+
+const LanguageFace* languageFace(const QString& face) {
+    const LanguageFaces* row = facesFor(QString::fromStdString(chosenLanguage()), face);
+    return row ? &row->drawn : nullptr;
+}
+
+QStringList languageFamilies() {
+    QStringList out;
+    for (const LanguageFaces& row : languageFaces()) {
+        for (const QString& family : row.drawn.families) {
+            if (!out.contains(family)) {
+                out << family;
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
 void pointFacesAtStandIns() {
     // Qt turns to the substitutes where the face is missing, and for glyphs it lacks.
-    for (const FontStandIn& standIn : fontStandIns()) {
+    for (const FontStandIn& standIn : ownStandIns()) {
         QStringList others = standIn.families;
         others.removeAll(standIn.face);
         QFont::insertSubstitutions(standIn.face, others);
@@ -79,8 +203,14 @@ void pointFacesAtStandIns() {
 
 // Reading the system's font configuration and the font files takes longer
 // than making the screens; both overlap the toolkit's own start.
+struct Folder {
+    QString path;
+    qreal pixelRatio = 1.0;
+    QString language;
+};
+
 struct Background {
-    std::promise<std::pair<QString, qreal>> folder;
+    std::promise<Folder> folder;
     std::thread thread;
 };
 
@@ -100,7 +230,7 @@ void finishFonts() {
         return;
     }
     try {
-        state->folder.set_value({QString(), 1.0});
+        state->folder.set_value({});
     } catch (const std::future_error&) {
     }
     state->thread.join();
@@ -109,7 +239,7 @@ void finishFonts() {
 } // namespace
 
 QStringList installFonts(const QString& folder) {
-    const QStringList registered = registerFonts(folder, qApp->devicePixelRatio());
+    const QStringList registered = registerFonts(folder, qApp->devicePixelRatio(), std::nullopt);
     pointFacesAtStandIns();
     return registered;
 }
@@ -121,13 +251,13 @@ void installFontsSoon() {
         // A failure here leaves the system's faces, as a missing folder does.
         try {
             FcInit();
-            const auto [path, pixelRatio] = folder.get();
+            const Folder named = folder.get();
             // No folder: a start-up cut short, where Qt may be half made
             // or on its way out.
-            if (path.isEmpty()) {
+            if (named.path.isEmpty()) {
                 return;
             }
-            registerFonts(path, pixelRatio);
+            registerFonts(named.path, named.pixelRatio, named.language);
             // Each registration clears Qt's list of families; the first face
             // looked up would build it again on the program's thread.
             QFontDatabase::families();
@@ -143,7 +273,8 @@ void installFontsSoon(const QString& folder) {
     if (!background()) {
         return;
     }
-    background()->folder.set_value({folder, qApp->devicePixelRatio()});
+    background()->folder.set_value(
+        {folder, qApp->devicePixelRatio(), QString::fromStdString(chosenLanguage())});
     // From here the thread works in Qt's statics, made by now: an exit()
     // (Xlib's, when the X server goes away) waits for it before they go.
     std::atexit(finishFonts);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/program/private/KeyCard.h"
 
+#include "platform/base/Translation.h"
 #include "platform/elements/Form.h"
 #include "platform/elements/MediaPlayer.h"
 #include "platform/elements/Timer.h"
@@ -9,7 +10,6 @@
 #include "platform/view/KeyCardView.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -38,46 +38,32 @@ enum Place : unsigned {
 
 struct Entry {
     unsigned places;
-    const char* keys;
-    const char* what;
+    Text keys;
+    Text what;
 };
 
-// Every text of the card, in the game's own language; the translation
-// helper finds them here.
+// Every text of the card, in the game's own language.
 constexpr Entry kEntries[] = {
-    {kIntro, QT_TRANSLATE_NOOP("KeyCard", "Enter, пробел, Esc, A"),
-     QT_TRANSLATE_NOOP("KeyCard", "сразу в меню")},
-    {kIntro, QT_TRANSLATE_NOOP("KeyCard", "щелчок"), QT_TRANSLATE_NOOP("KeyCard", "сразу в меню")},
-    {kButtonScreens, QT_TRANSLATE_NOOP("KeyCard", "Tab, Влево, Вправо"),
-     QT_TRANSLATE_NOOP("KeyCard", "к другой кнопке")},
-    {kButtonScreens, QT_TRANSLATE_NOOP("KeyCard", "Enter, пробел, A"),
-     QT_TRANSLATE_NOOP("KeyCard", "нажать кнопку в рамке")},
-    {kHelp, QT_TRANSLATE_NOOP("KeyCard", "Esc, B"), QT_TRANSLATE_NOOP("KeyCard", "Назад")},
-    {kChoosers, QT_TRANSLATE_NOOP("KeyCard", "Влево, Вправо"),
-     QT_TRANSLATE_NOOP("KeyCard", "выбрать машину")},
-    {kChoosers, QT_TRANSLATE_NOOP("KeyCard", "Enter, пробел, A"),
-     QT_TRANSLATE_NOOP("KeyCard", "взять её")},
-    {kRaceChooser, QT_TRANSLATE_NOOP("KeyCard", "Esc, B"),
-     QT_TRANSLATE_NOOP("KeyCard", "закрыть без выбора")},
-    {kGame, QT_TRANSLATE_NOOP("KeyCard", "Влево, Вправо"), QT_TRANSLATE_NOOP("KeyCard", "руль")},
-    {kRace, QT_TRANSLATE_NOOP("KeyCard", "Вверх, Вниз"), QT_TRANSLATE_NOOP("KeyCard", "скорость")},
-    {kGame, QT_TRANSLATE_NOOP("KeyCard", "Enter, F2, A"), QT_TRANSLATE_NOOP("KeyCard", "New Game")},
-    {kGame, QT_TRANSLATE_NOOP("KeyCard", "Esc, B"), QT_TRANSLATE_NOOP("KeyCard", "Main menu")},
-    {kGame, QT_TRANSLATE_NOOP("KeyCard", "P, Pause, Start"),
-     QT_TRANSLATE_NOOP("KeyCard", "пауза и дальше")},
-    {kEverywhere, QT_TRANSLATE_NOOP("KeyCard", "пульт: крестовина"),
-     QT_TRANSLATE_NOOP("KeyCard", "как стрелки")},
-    {kEverywhere, QT_TRANSLATE_NOOP("KeyCard", "Ctrl+Плюс, Ctrl+Минус"),
-     QT_TRANSLATE_NOOP("KeyCard", "крупнее, мельче")},
-    {kEverywhere, QT_TRANSLATE_NOOP("KeyCard", "Ctrl+0"),
-     QT_TRANSLATE_NOOP("KeyCard", "обычный размер")},
-    {kEverywhere, QT_TRANSLATE_NOOP("KeyCard", "F11"), QT_TRANSLATE_NOOP("KeyCard", "весь экран")},
-    {kEverywhere, QT_TRANSLATE_NOOP("KeyCard", "Плюс, Минус"),
-     QT_TRANSLATE_NOOP("KeyCard", "громче, тише")},
-    {kEverywhere, QT_TRANSLATE_NOOP("KeyCard", "M"),
-     QT_TRANSLATE_NOOP("KeyCard", "звук выкл. и вкл.")},
-    {kEverywhere, QT_TRANSLATE_NOOP("KeyCard", "F1, Back"),
-     QT_TRANSLATE_NOOP("KeyCard", "эта карточка")},
+    {kIntro, mark("KeyCard", "Enter, пробел, Esc, A"), mark("KeyCard", "сразу в меню")},
+    {kIntro, mark("KeyCard", "щелчок"), mark("KeyCard", "сразу в меню")},
+    {kButtonScreens, mark("KeyCard", "Tab, Влево, Вправо"), mark("KeyCard", "к другой кнопке")},
+    {kButtonScreens, mark("KeyCard", "Enter, пробел, A"), mark("KeyCard", "нажать кнопку в рамке")},
+    {kHelp, mark("KeyCard", "Esc, B"), mark("KeyCard", "Назад")},
+    {kChoosers, mark("KeyCard", "Влево, Вправо"), mark("KeyCard", "выбрать машину")},
+    {kChoosers, mark("KeyCard", "Enter, пробел, A"), mark("KeyCard", "взять её")},
+    {kRaceChooser, mark("KeyCard", "Esc, B"), mark("KeyCard", "закрыть без выбора")},
+    {kGame, mark("KeyCard", "Влево, Вправо"), mark("KeyCard", "руль")},
+    {kRace, mark("KeyCard", "Вверх, Вниз"), mark("KeyCard", "скорость")},
+    {kGame, mark("KeyCard", "Enter, F2, A"), mark("KeyCard", "New Game")},
+    {kGame, mark("KeyCard", "Esc, B"), mark("KeyCard", "Main menu")},
+    {kGame, mark("KeyCard", "P, Pause, Start"), mark("KeyCard", "пауза и дальше")},
+    {kEverywhere, mark("KeyCard", "пульт: крестовина"), mark("KeyCard", "как стрелки")},
+    {kEverywhere, mark("KeyCard", "Ctrl+Плюс, Ctrl+Минус"), mark("KeyCard", "крупнее, мельче")},
+    {kEverywhere, mark("KeyCard", "Ctrl+0"), mark("KeyCard", "обычный размер")},
+    {kEverywhere, mark("KeyCard", "F11"), mark("KeyCard", "весь экран")},
+    {kEverywhere, mark("KeyCard", "Плюс, Минус"), mark("KeyCard", "громче, тише")},
+    {kEverywhere, mark("KeyCard", "M"), mark("KeyCard", "звук выкл. и вкл.")},
+    {kEverywhere, mark("KeyCard", "F1, Back"), mark("KeyCard", "эта карточка")},
 };
 
 unsigned placeNamed(const std::string& name) {
@@ -99,8 +85,8 @@ unsigned placeNamed(const std::string& name) {
     return 0;
 }
 
-QString translated(const char* text) {
-    return QCoreApplication::translate("KeyCard", text);
+QString translated(const Text& text) {
+    return QString::fromStdString(tr(text));
 }
 
 bool isInput(QEvent::Type type) {

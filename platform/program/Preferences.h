@@ -9,7 +9,8 @@ namespace platform {
 // files' writer. Every write carries all of this copy's changes not yet on
 // the disk (see SettingsKeeper), so none is lost to a newer one or to a
 // failed write, which is tried again a while later; settings this copy
-// left alone stay as the file has them.
+// left alone stay as the file has them, and so does one another copy
+// changed after this one did (each change carries the wall clock's time).
 class Preferences {
 public:
     Settings load() const { return loadSettings(); }

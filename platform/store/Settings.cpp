@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 namespace platform {
 
@@ -16,8 +18,9 @@ namespace {
 constexpr const char* kSettingsFile = "settings";
 constexpr std::size_t kSettingsLimit = 256;
 
-std::optional<int> number(std::string_view text, int least, int most) {
-    int value = 0;
+template <class Number>
+std::optional<Number> numberIn(std::string_view text, Number least, Number most) {
+    Number value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least ||
         value > most) {
@@ -26,9 +29,19 @@ std::optional<int> number(std::string_view text, int least, int most) {
     return value;
 }
 
+std::optional<std::int64_t> wallTime(std::string_view text) {
+    return numberIn<std::int64_t>(text, 1, std::numeric_limits<std::int64_t>::max());
+}
+
+std::int64_t wallClockNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
-std::optional<Settings> parseSettings(std::string_view text) {
+std::optional<StampedSettings> parseStampedSettings(std::string_view text) {
     std::map<std::string_view, std::string_view> values;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -48,19 +61,50 @@ std::optional<Settings> parseSettings(std::string_view text) {
     if (values.size() != 4) {
         return std::nullopt;
     }
-    const auto zoom = number(values["zoom"], Settings::kMinZoom, Settings::kMaxZoom);
-    const auto fullscreen = number(values["fullscreen"], 0, 1);
-    const auto volume = number(values["volume"], 0, Settings::kMaxVolume);
-    const auto mute = number(values["mute"], 0, 1);
-    if (!zoom || !fullscreen || !volume || !mute) {
+    StampedSettings read;
+    bool whole = true;
+    // "value" or "value stamp".
+    const auto setting = [&](std::string_view name, int most, auto& value, std::int64_t& stamp) {
+        std::string_view text = values[name];
+        const std::size_t space = text.find(' ');
+        if (space != std::string_view::npos) {
+            const auto when = wallTime(text.substr(space + 1));
+            whole = whole && when.has_value();
+            stamp = when.value_or(0);
+            text = text.substr(0, space);
+        }
+        const auto number = numberIn(text, name == "zoom" ? Settings::kMinZoom : 0, most);
+        whole = whole && number.has_value();
+        value = static_cast<std::remove_reference_t<decltype(value)>>(number.value_or(0));
+    };
+    setting("zoom", Settings::kMaxZoom, read.settings.zoom, read.stamps.zoom);
+    setting("fullscreen", 1, read.settings.fullscreen, read.stamps.fullscreen);
+    setting("volume", Settings::kMaxVolume, read.settings.volume, read.stamps.volume);
+    setting("mute", 1, read.settings.mute, read.stamps.mute);
+    if (!whole) {
         return std::nullopt;
     }
-    return Settings{*zoom, *fullscreen == 1, *volume, *mute == 1};
+    return read;
+}
+
+std::optional<Settings> parseSettings(std::string_view text) {
+    const auto read = parseStampedSettings(text);
+    return read ? std::optional(read->settings) : std::nullopt;
 }
 
 std::string formatSettings(const Settings& s) {
-    return "zoom " + std::to_string(s.zoom) + "\nfullscreen " + std::to_string(int(s.fullscreen)) +
-           "\nvolume " + std::to_string(s.volume) + "\nmute " + std::to_string(int(s.mute)) + "\n";
+    return formatStampedSettings(StampedSettings{s, {}});
+}
+
+std::string formatStampedSettings(const StampedSettings& s) {
+    const auto line = [](const char* name, int value, std::int64_t stamp) {
+        return name + (" " + std::to_string(value)) +
+               (stamp > 0 ? " " + std::to_string(stamp) : "") + "\n";
+    };
+    return line("zoom", s.settings.zoom, s.stamps.zoom) +
+           line("fullscreen", int(s.settings.fullscreen), s.stamps.fullscreen) +
+           line("volume", s.settings.volume, s.stamps.volume) +
+           line("mute", int(s.settings.mute), s.stamps.mute);
 }
 
 KeptFile settingsFile() {
@@ -85,25 +129,49 @@ Settings SettingsChange::appliedTo(Settings s) const {
     return s;
 }
 
+StampedSettings SettingsChange::appliedTo(StampedSettings there) const {
+    // A tie goes to this copy: its own last write may carry the same
+    // millisecond.
+    const auto put = [](const auto& mine, std::int64_t myStamp, auto& value, std::int64_t& stamp) {
+        if (mine && myStamp >= stamp) {
+            value = *mine;
+            stamp = myStamp;
+        }
+    };
+    put(zoom, at.zoom, there.settings.zoom, there.stamps.zoom);
+    put(fullscreen, at.fullscreen, there.settings.fullscreen, there.stamps.fullscreen);
+    put(volume, at.volume, there.settings.volume, there.stamps.volume);
+    put(mute, at.mute, there.settings.mute, there.stamps.mute);
+    return there;
+}
+
 void SettingsChange::add(const SettingsChange& newer) {
-    zoom = newer.zoom ? newer.zoom : zoom;
-    fullscreen = newer.fullscreen ? newer.fullscreen : fullscreen;
-    volume = newer.volume ? newer.volume : volume;
-    mute = newer.mute ? newer.mute : mute;
+    const auto take = [](auto& mine, std::int64_t& myStamp, const auto& theirs,
+                         std::int64_t theirStamp) {
+        if (theirs) {
+            mine = theirs;
+            myStamp = theirStamp;
+        }
+    };
+    take(zoom, at.zoom, newer.zoom, newer.at.zoom);
+    take(fullscreen, at.fullscreen, newer.fullscreen, newer.at.fullscreen);
+    take(volume, at.volume, newer.volume, newer.at.volume);
+    take(mute, at.mute, newer.mute, newer.at.mute);
 }
 
 void SettingsChange::remove(const SettingsChange& written) {
     // A setting changed again since the write took it stays: the file does
     // not hold it yet.
-    const auto drop = [](auto& mine, const auto& theirs) {
-        if (mine == theirs) {
+    const auto drop = [](auto& mine, std::int64_t myStamp, const auto& theirs,
+                         std::int64_t theirStamp) {
+        if (mine == theirs && myStamp == theirStamp) {
             mine.reset();
         }
     };
-    drop(zoom, written.zoom);
-    drop(fullscreen, written.fullscreen);
-    drop(volume, written.volume);
-    drop(mute, written.mute);
+    drop(zoom, at.zoom, written.zoom, written.at.zoom);
+    drop(fullscreen, at.fullscreen, written.fullscreen, written.at.fullscreen);
+    drop(volume, at.volume, written.volume, written.at.volume);
+    drop(mute, at.mute, written.mute, written.at.mute);
 }
 
 // Shared with the writes, which may run on the writer's thread after the
@@ -129,12 +197,18 @@ std::chrono::milliseconds waitAfterFailures(int failures) {
 
 } // namespace
 
-SettingsKeeper::SettingsKeeper() : unwritten_(std::make_shared<Unwritten>()) {}
+SettingsKeeper::SettingsKeeper() : SettingsKeeper(wallClockNow) {}
+
+SettingsKeeper::SettingsKeeper(WallClock wallClock)
+    : wallClock_(std::move(wallClock)), unwritten_(std::make_shared<Unwritten>()) {}
 
 bool SettingsKeeper::change(const SettingsChange& change) {
+    SettingsChange stamped = change;
+    const std::int64_t now = wallClock_();
+    stamped.at = {now, now, now, now};
     {
         const std::lock_guard lock(unwritten_->mutex);
-        unwritten_->changes.add(change);
+        unwritten_->changes.add(stamped);
     }
     return write(unwritten_, {});
 }
@@ -162,8 +236,11 @@ bool SettingsKeeper::write(const std::shared_ptr<Unwritten>& unwritten,
         if (taken->empty()) {
             return std::optional<std::string>();
         }
-        const Settings there = text ? parseSettings(*text).value_or(Settings{}) : Settings{};
-        return std::optional(formatSettings(taken->appliedTo(there)));
+        // What another copy changed later than this one stays: a retry
+        // never undoes a newer change.
+        const StampedSettings there =
+            text ? parseStampedSettings(*text).value_or(StampedSettings{}) : StampedSettings{};
+        return std::optional(formatStampedSettings(taken->appliedTo(there)));
     };
     auto done = [unwritten, taken](bool written) {
         int failures = 0;

@@ -37,12 +37,14 @@ record=$tmp/data/zvortan/record
 
 expect() { printf 'zoom %s\nfullscreen %s\nvolume %s\nmute %s\n' "$@"; }
 shown_file() { { tr '\n' ' ' <"$1"; } 2>/dev/null || printf 'no file'; }
+# The settings without the times of their changes.
+values() { sed -E 's/^([a-z]+ [0-9]+) [0-9]+$/\1/' "$1" 2>/dev/null; }
 
 # Waits until the file holds `want`.
 wait_file() {
     local file=$1 want=$2 t0
     t0=$(now_ms)
-    until [ "$(cat "$file" 2>/dev/null)" = "$want" ]; do
+    until [ "$(values "$file")" = "$want" ]; do
         (($(now_ms) - t0 > FILE_WAIT * 1000)) && return 1
         sleep 0.05
     done
@@ -141,7 +143,7 @@ kept_full_disk() {
         else
             exit_from_menu 2
             verdict $? "full disk freed: Выход ends the program: status $exit_status"
-            [ "$(cat "$settings" 2>/dev/null)" = "$(expect 2 0 10 0)" ]
+            [ "$(values "$settings")" = "$(expect 2 0 10 0)" ]
             verdict $? "full disk freed: by the program's end the zoom is on the disk: [$(shown_file "$settings")]"
         fi
         umount "$tmp/config"

@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The game in the desktop's language, in real windows on a private virtual X
 # server: LANGUAGE=de and LANG=fr_FR.UTF-8 each give the menu and help in
-# that language and a failure box in it; --language wins over LANGUAGE.
+# that language and a failure box in it; --language wins over LANGUAGE; a
+# desktop in a language the game has no words for (Swahili) gets English.
+# Desktops in Chinese, Japanese, Korean, Greek and Turkish show the menu's
+# title in their script, and buttons drawn otherwise than the Russian menu's.
 #
 #   tests/blackbox/language.sh [path-to-zvortan] [screenshot-dir]
 #
@@ -14,7 +17,7 @@ bin=${1:-$here/../../build/zvortan}
 shots=${2:-}
 
 . "$here/lib.sh"
-need_tools Xvfb xdotool xwininfo import
+need_tools Xvfb xdotool xwininfo import compare python3
 check_program
 if [ -n "$shots" ]; then
     mkdir -p "$shots" && shots=$(cd "$shots" && pwd) || exit 2
@@ -41,6 +44,7 @@ cases=(
     "LANGUAGE=de|LANGUAGE=de LC_ALL= LC_MESSAGES=||Z-VORTAN 99 - Hauptmenü|Hilfe|Programmfehler|"
     "LANG=fr_FR.UTF-8|LANGUAGE= LC_ALL= LC_MESSAGES= LANG=fr_FR.UTF-8||Z-VORTAN 99 - Menu principal|Aide|Erreur de l'application|"
     "--language en over LANGUAGE=de|LANGUAGE=de|--language en|Z-VORTAN 99 - Main menu|Help|Application Error|en"
+    "LANGUAGE=sw, LANG=sw_KE.UTF-8|LANGUAGE=sw LC_ALL= LC_MESSAGES= LANG=sw_KE.UTF-8||Z-VORTAN 99 - Main menu|Help||"
 )
 
 for row in "${cases[@]}"; do
@@ -70,6 +74,7 @@ for row in "${cases[@]}"; do
     stop_game
 
     # A sound that won't open stops the start with a box in the same language.
+    [ -n "$box_title" ] || continue
     rm "$game_dir/sounds/intro1.wav"
     start_game
     if box=$(wait_window "$box_title"); then
@@ -81,5 +86,57 @@ for row in "${cases[@]}"; do
     stop_game
 done
 unset GAME_LOCALE GAME_ARGS
+
+# The menu's window title in a language, from its PO file.
+menu_title_in() {
+    python3 - "$here/../../po/$1.po" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+entry = re.search(r'msgctxt "Unit1/window"\nmsgid "[^"]*"\nmsgstr "([^"]*)"', text)
+print(entry.group(1) if entry else "")
+PY
+}
+
+# The menu as a language's desktop shows it, into $tmp/menu-CODE.png.
+menu_in() { # code
+    GAME_LOCALE="LANGUAGE=$1 LC_ALL= LC_MESSAGES= LANG=$1.UTF-8" GAME_ARGS=
+    export GAME_LOCALE GAME_ARGS
+    fresh_copy "script_$1"
+    start_game
+    if intro=$(wait_window "Z-VORTAN 99"); then
+        press "$intro" Escape
+    fi
+    menu=$(wait_window "$2") && geom "$menu" && sleep 1 &&
+        import -silent -window root -crop "${gw}x${gh}+${gx}+${gy}" +repage "PNG24:$tmp/menu-$1.png"
+    local found=$?
+    stop_game
+    return $found
+}
+
+if menu_in ru "Z-VORTAN 99 - Главное меню"; then
+    # code | a letter of its script in the menu's title
+    scripts=("zh_CN|\p{Han}" "ja|[\p{Han}\p{Katakana}\p{Hiragana}]" "ko|\p{Hangul}" "el|\p{Greek}"
+             "tr|[ğüşıöçİĞÜŞÖÇ]")
+    for row in "${scripts[@]}"; do
+        IFS='|' read -r code letter <<<"$row"
+        if [ ! -f "$here/../../po/$code.po" ]; then
+            fail "$code: no po/$code.po"
+            continue
+        fi
+        title=$(menu_title_in "$code")
+        if ! grep -qP "$letter" <<<"$title"; then
+            fail "$code: the menu's title \"$title\" has no letter of its script"
+        elif ! menu_in "$code" "$title"; then
+            fail "$code: no menu titled \"$title\": [$(shown_names)]"
+        elif [ "$(compare -metric AE "$tmp/menu-ru.png" "$tmp/menu-$code.png" null: 2>&1)" = 0 ]; then
+            fail "$code: the menu's buttons are the Russian ones"
+        else
+            pass "$code: the menu is \"$title\", its buttons in its own words"
+        fi
+    done
+    unset GAME_LOCALE GAME_ARGS
+else
+    fail "no Russian menu to compare with: [$(shown_names)]"
+fi
 
 finish

@@ -158,13 +158,13 @@ peak_between() {
         awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }'
 }
 
-# Waits for sound at the monitor from its present end; prints the peak and
-# when it came.
+# Waits for sound at the monitor from its present end, at most SOUND_WAIT
+# seconds or those given; prints the peak and when it came.
 wait_sound() {
-    local from now t0 peak
+    local from now t0 peak limit=${1:-$SOUND_WAIT}
     from=$(monitor_size)
     t0=$(now_ms)
-    while (($(now_ms) - t0 < SOUND_WAIT * 1000)); do
+    while (($(now_ms) - t0 < limit * 1000)); do
         sleep 0.2
         now=$(monitor_size)
         peak=$(peak_between "$from" "$now")
@@ -173,7 +173,7 @@ wait_sound() {
             return 0
         fi
     done
-    echo "silence for $SOUND_WAIT s"
+    echo "silence for $limit s"
     return 1
 }
 
@@ -367,6 +367,68 @@ killed_at_rest() {
     exit_race && pass "killed at rest: Exit ends the program: $ended" || fail "killed at rest: Exit: $ended"
 }
 
+# The game's CPU time so far, in clock ticks.
+game_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$game_pid/stat" 2>/dev/null || echo 0
+}
+
+# Percent of one core the game used between two game_ticks over ms.
+cpu_percent() {
+    awk -v a="$1" -v b="$2" -v ms="$3" -v hz="$(getconf CLK_TCK)" \
+        'BEGIN { printf "%.1f", (b - a) * 100000 / hz / ms }'
+}
+
+# No sound server and no card, as on a desktop without either: SDL falls
+# back on ALSA, which finds nothing, and the game asks again while music
+# plays, less and less often. The race says at most a few lines in all,
+# costs what a race on the null sink costs, and a server started 10 s in is
+# heard, at the latest at the 30 s retry; a server killed and back is heard
+# at once at New Game.
+trial_no_server() {
+    if ls /dev/snd/pcmC* >/dev/null 2>&1; then
+        pass "no server: left out, this machine has a sound card"
+        return
+    fi
+    stop_server
+    no_server_race
+    [ -n "$server_pids" ] || start_server
+}
+
+no_server_race() {
+    local t0 c0 c1 silent_cpu sink_cpu heard lines
+    # As SDL goes by itself: the server first, then ALSA.
+    start_game pulseaudio,alsa
+    race_with_car "no server" || { game_log; return 1; }
+    t0=$(now_ms)
+    c0=$(game_ticks)
+    sleep 10
+    c1=$(game_ticks)
+    silent_cpu=$(cpu_percent "$c0" "$c1" $(($(now_ms) - t0)))
+    start_server || return 1
+    heard=$(wait_sound 30) ||
+        { fail "no server: a server started 10 s into the race is not heard ($heard)"; game_log; return 1; }
+    pass "no server: a server started 10 s into the race is heard: $heard"
+    t0=$(now_ms)
+    c0=$(game_ticks)
+    sleep 10
+    c1=$(game_ticks)
+    sink_cpu=$(cpu_percent "$c0" "$c1" $(($(now_ms) - t0)))
+    # Twice as much, or 10 points of a core more, would be a retry that costs.
+    awk -v a="$silent_cpu" -v b="$sink_cpu" 'BEGIN { exit !(a <= 2 * b + 10) }'
+    verdict $? "no server: the race's CPU with no card ${silent_cpu}% of a core, on the null sink ${sink_cpu}%"
+    # Gone again for long enough that the game's own next try is 8 s away
+    # (it tried after 1, 2 and 4 s): New Game's music asks at once.
+    stop_server KILL
+    sleep 8
+    start_server || return 1
+    click "$race" 312 19
+    heard=$(wait_sound) && pass "no server: killed, back 8 s later, then New Game's music: $heard" ||
+        { fail "no server: killed and back, New Game's music is not heard ($heard)"; game_log; }
+    lines=$(grep -c . "$game_dir/out.log")
+    [ "$lines" -le 5 ]
+    verdict $? "no server: $lines line(s) on the terminal in the race's $(secs $(($(now_ms) - started_ms))) s$( ((lines)) && printf ': %s' "$(head -n 5 "$game_dir/out.log" | tr '\n' '|')")"
+}
+
 # Sets end to how the game just cut short ended, stopping it if it runs on.
 how_it_ended() {
     if wait_exit; then
@@ -523,6 +585,7 @@ start_xvfb -r
 start_server || exit 2
 echo "Display $DISPLAY, $server at $PULSE_RUNTIME_PATH, program $bin"
 # SERVER_ONLY="killed cut_short" runs just those.
-run_each trial "${SERVER_ONLY:-}" heard killed stopped_at_rest stopped_mid_race rest_busy cut_short display_cut
+run_each trial "${SERVER_ONLY:-}" heard killed stopped_at_rest stopped_mid_race no_server rest_busy cut_short \
+    display_cut
 
 finish

@@ -164,7 +164,7 @@ scenario_zoom() {
     n=$(wait_blown_up "$menu" "$tmp/menu1.png" 2 "$tmp/menu2.png")
     verdict $? "at zoom 2 the menu is its zoom 1 shot doubled pixel for pixel: $n pixels differ"
     shot 09-menu-zoom2.png "$tmp/menu2.png"
-    grep -qx 'zoom 2' "$settings" 2>/dev/null
+    grep -qE '^zoom 2( [0-9]+)?$' "$settings" 2>/dev/null
     verdict $? "the zoom is written to $settings: $(tr '\n' ' ' <"$settings" 2>/dev/null)"
 
     press "$menu" F11
@@ -207,7 +207,7 @@ scenario_zoom() {
     press "$intro" ctrl+0
     wait_size "$intro" $INTRO_W $INTRO_H
     verdict $? "Ctrl+0 goes back to zoom 1: $gw x $gh"
-    grep -qx 'zoom 1' "$settings" && grep -qx 'fullscreen 0' "$settings"
+    grep -qE '^zoom 1( [0-9]+)?$' "$settings" && grep -qE '^fullscreen 0( [0-9]+)?$' "$settings"
     verdict $? "the settings file holds the last choice: $(tr '\n' ' ' <"$settings")"
     stop_game
 }

@@ -296,12 +296,16 @@ check "its fonts are relative links into the font packages, one for each file of
     dpkg-deb -c '$deb' | grep ' ./usr/share/games/zvortan/fonts/.' >'$work/fonts' &&
     ! grep -v '^l' '$work/fonts' && ! grep -v ' -> \.\./' '$work/fonts' &&
     diff <(sed 's|.*/fonts/\([^ ]*\) -> .*|\1|' '$work/fonts' | sort) \
-         <(grep -o '/usr/share/[^ )]*\.[ot]tf' '$source_dir/cmake/Fonts.cmake' | sed 's|.*/||' | sort)"
+         <(grep -o '/usr/share/[^ )]*\.[ot]t[fc]' '$source_dir/cmake/Fonts.cmake' | sed 's|.*/||' | sort)"
 check "it depends on Qt's window plugins, the SoundFont, its libraries and the font packages" bash -c "
     deps=\$(dpkg-deb -f '$deb' Depends) &&
     for p in qt6-qpa-plugins timgm6mb-soundfont libqt6widgets6 libfluidsynth3 libsndfile1 libsdl2 \
-             $(cd "$source_dir" && tools/install-deps.sh --list player | grep '^fonts-' | grep -v dejavu | tr '\n' ' '); do
+             $(sed -n 's/^zvortan_font_package(\([a-z0-9.+-]*\)\( FILES.*\)\{0,1\}$/\1/p' "$source_dir/cmake/Fonts.cmake" | tr '\n' ' '); do
         echo \"\$deps\" | grep -q \"\$p\" || { echo \"missing \$p in: \$deps\"; exit 1; }
+    done &&
+    recommends=\$(dpkg-deb -f '$deb' Recommends) &&
+    for p in $(sed -n 's/^zvortan_font_package(\([a-z0-9.+-]*\) RECOMMENDED.*/\1/p' "$source_dir/cmake/Fonts.cmake" | tr '\n' ' '); do
+        echo \"\$recommends\" | grep -q \"\$p\" || { echo \"missing \$p in: \$recommends\"; exit 1; }
     done"
 check "its symbols are in zvortan-dbgsym" bash -c "
     test -f '$out/zvortan-dbgsym_${version}_$(dpkg --print-architecture).deb' &&
@@ -352,11 +356,17 @@ sed 's/^/     /' "$work/out"
 t0=$SECONDS
 runtime=$(new_system runtime)
 cp "$deb" "$runtime/root/"
+# Installed without recommends: the links to the recommended faces lead nowhere.
+awk '/^zvortan_font_package\(/ { kept = /RECOMMENDED/ }
+     kept { while (match($0, /\/usr\/share\/[^ )]*\.[ot]t[fc]/)) {
+                f = substr($0, RSTART, RLENGTH); sub(/.*\//, "", f); print f
+                $0 = substr($0, RSTART + RLENGTH) } }' "$source_dir/cmake/Fonts.cmake" \
+    >"$runtime/root/recommended-fonts"
 check "apt-get installs the package into the minimal system" in_system "$runtime" bash -c \
     "apt-get update && apt-get install -y --no-install-recommends ./root/$(basename "$deb")"
 check "every font link there reaches a font package's file" in_system "$runtime" bash -c '
     cd /usr/share/games/zvortan/fonts && ls *.ttf *.otf >/dev/null &&
-    for f in *; do [ -f "$f" ] && dpkg -S "$(readlink -f "$f")" || exit 1; done'
+    for f in *; do [ -f "$f" ] && dpkg -S "$(readlink -f "$f")" || grep -qx "$f" /root/recommended-fonts || exit 1; done'
 check "--version there" in_system "$runtime" /usr/games/zvortan --version
 in_system "$runtime" /usr/games/zvortan -platform xcb -display "$DISPLAY" >"$work/runtime.log" 2>&1 &
 game=$!

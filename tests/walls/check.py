@@ -47,6 +47,7 @@ PROBES = [
     ("platform/view", "platform/program/Screens.h", False),
     ("platform/audio", "platform/audio/private/Mixer.h", True),
     ("platform/audio", "platform/loader/Libraries.h", True),
+    ("platform/audio", "platform/loader/SoundMessages.h", True),
     ("platform/audio", "../program/Screens.h", False),
     ("platform/audio", "../base/Clock.h", False),
     ("platform/audio", "../../platform/base/Clock.h", False),
@@ -63,6 +64,10 @@ PROBES = [
     ("platform/media", "platform/store/KeptFile.h", False),
     ("platform/loader", "platform/base/Clock.h", False),
     ("platform/base", "platform/store/KeptFile.h", False),
+    ("platform/base", "platform/base/private/Languages.h", True),
+    ("game", "platform/base/private/Languages.h", False),
+    ("app", "platform/base/private/Languages.h", False),
+    ("platform/view", "platform/loader/SoundMessages.h", False),
 ]
 
 

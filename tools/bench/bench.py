@@ -53,6 +53,8 @@ FIGURES = [
     # key, label, unit, floor, goal
     ("pixels_ms", "exec → first pixels of the intro", "ms", "A", "≤ 1.3× A"),
     ("map_ms", "exec → window mapped", "ms", "A", "≤ 1.2× A"),
+    # Against the Russian game of the same pair: Chinese loads its own face.
+    ("pixels_zh_ms", "exec → first pixels, zh_CN desktop", "ms", "ru", "≈ ru"),
     ("wakeups_intro", "wakeups at the intro", "/s", "A", "≤ 1.1× A"),
     ("wakeups_menu", "wakeups at the menu", "/s", "A", "≤ 1.1× A"),
     ("cpu_intro", "idle CPU at the intro", "%", "A", "≤ 1.1× A"),
@@ -410,6 +412,12 @@ class Bench:
         finally:
             g.stop()
 
+    def chinese(self):
+        """The start alone, on a Chinese desktop."""
+        g = Launched(self, "zh_CN", ["env", "LANGUAGE=zh_CN", self.game_path])
+        g.stop()
+        return {"pixels_ms": g.pixels_ms}
+
     def floor_a(self):
         f = Launched(self, "floor_a", [os.path.join(self.build, "bench_floor_a")])
         try:
@@ -533,14 +541,17 @@ def compare(bench, pairs):
               f"{os.cpu_count()} CPUs, load {os.getloadavg()[0]:.2f}", flush=True)
         results = []
         bench.probe = TickProbe(bench.game_path)
-        run_of = {"game": bench.game, "A": bench.floor_a, "B": bench.floor_b}
+        run_of = {"game": bench.game, "A": bench.floor_a, "B": bench.floor_b,
+                  "zh": bench.chinese}
         for i in range(pairs):
             # Alternate who goes first, so neither always starts on a warm cache.
-            order = ["game", "A", "B"] if i % 2 == 0 else ["A", "B", "game"]
+            order = ["game", "zh", "A", "B"] if i % 2 == 0 else ["A", "B", "zh", "game"]
             pair = {}
             for who in order:
                 log(f"  run {i + 1}/{pairs}: {who}")
                 pair[who] = run_of[who]()
+            pair["game"]["pixels_zh_ms"] = pair["zh"]["pixels_ms"]
+            pair["ru"] = {"pixels_zh_ms": pair["game"]["pixels_ms"]}
             results.append(pair)
         print()
         report(results, bench.tick_intervals)

@@ -13,6 +13,7 @@
 #include "platform/base/Translation.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <benchmark/benchmark.h>
 
@@ -174,15 +175,14 @@ void MixTuneAndEffect(benchmark::State& state) {
 }
 BENCHMARK(MixTuneAndEffect);
 
-// What a translated start adds before the first frame: the game's words and
-// Qt's own for the language, loaded and handed to the toolkit.
+// What a translated start adds before the first frame: the desktop's
+// languages read, the first with words chosen and its words loaded.
 void LoadTranslation(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(platform::chooseLanguage("de"));
-        platform::installLanguage();
+        benchmark::DoNotOptimize(QLocale::system().uiLanguages());
+        benchmark::DoNotOptimize(platform::chooseLanguage("", {"ja", "ja-Jpan-JP", "de-AT"}));
     }
     platform::chooseLanguage("ru");
-    platform::installLanguage();
 }
 BENCHMARK(LoadTranslation)->Unit(benchmark::kMicrosecond);
 
