@@ -3,10 +3,10 @@
 #include "app/Program.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioEngine.h"
-#include "platform/base/ErrorReporter.h"
 #include "platform/base/Translation.h"
 #include "platform/input/Gamepads.h"
 #include "platform/program/Application.h"
+#include "platform/view/MessageBoxReporter.h"
 #include "platform/view/Toolkit.h"
 
 #include <iostream>

@@ -23,7 +23,7 @@ target_link_libraries(bench_xwatch PRIVATE PkgConfig::XWATCH)
 find_package(benchmark REQUIRED)
 find_package(GTest REQUIRED)
 add_executable(bench_micro tools/bench/micro/Micro.cpp tests/Harness.cpp)
-target_include_directories(bench_micro PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_include_directories(bench_micro PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
 target_link_libraries(bench_micro PRIVATE zvortan_core benchmark::benchmark GTest::gtest)
 target_compile_definitions(bench_micro PRIVATE
   ZVORTAN_DATA_DIR="${ZVORTAN_TEST_DATA_DIR}" ZVORTAN_FONTS_DIR="${ZVORTAN_FONTS_DIR}")

@@ -25,13 +25,16 @@ file(STRINGS ${ZVORTAN_PO_DIR}/LINGUAS ZVORTAN_LANGUAGES REGEX "^[^#]")
 # without looking through its resources at start.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZVORTAN_PO_DIR}/LINGUAS)
 list(JOIN ZVORTAN_LANGUAGES " " languages)
-set_property(SOURCE platform/base/Translation.cpp APPEND PROPERTY
+# The base library compiles it from its folder of links, the fuzzers from
+# the source tree.
+zvortan_own_file(translation platform/base Translation.cpp)
+set_property(SOURCE ${translation} ${CMAKE_SOURCE_DIR}/platform/base/Translation.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS ZVORTAN_LANGUAGES="${languages}")
 
 file(GLOB layouts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/*.json ${CMAKE_SOURCE_DIR}/screens/*.json)
 file(GLOB code_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
   app/*.cpp app/*.h game/*.cpp game/*.h screens/*.cpp screens/*.h
-  platform/*.cpp platform/*.h platform/*/*.cpp platform/*/*.h)
+  platform/*.cpp platform/*.h platform/*/*.cpp platform/*/*.h platform/*/private/*.h)
 # Relative, for the template's "#: app/CommandLine.cpp" and "#: dist/…".
 set(metadata dist/${ZVORTAN_APP_ID}.desktop dist/${ZVORTAN_APP_ID}.metainfo.xml)
 add_custom_command(OUTPUT ${pot} ${ZVORTAN_TEXTS_TABLE}

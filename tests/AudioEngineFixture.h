@@ -154,7 +154,7 @@ protected:
 
     // Loads in the background the way a worker thread would, but on the
     // clock's next turn.
-    platform::audio::Background soon() {
+    platform::loader::Background soon() {
         return [this](std::function<void()> job) { clock_.soon(std::move(job)); };
     }
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-using platform::audio::FluidSynthLibrary;
-using platform::audio::SdlLibrary;
+using platform::loader::FluidSynthLibrary;
+using platform::loader::SdlLibrary;
 
 // A library that is not there, or is there without the functions asked for,
 // gives nothing rather than a table with holes in it.
@@ -36,10 +36,10 @@ TEST(AudioLibraries, openOnlyWhenEveryFunctionIsThere) {
 }
 
 TEST(AudioLibraries, theInstalledOnesOpenAndWork) {
-    const FluidSynthLibrary* fs = platform::audio::fluidSynthLibrary();
+    const FluidSynthLibrary* fs = platform::loader::fluidSynthLibrary();
     ASSERT_NE(fs, nullptr);
     EXPECT_EQ(fs->fluid_is_soundfont("/usr/share/sounds/sf2/TimGM6mb.sf2"), 1);
-    EXPECT_NE(platform::audio::sdlLibrary(), nullptr);
+    EXPECT_NE(platform::loader::sdlLibrary(), nullptr);
 }
 
 // ALSA's messages, as SDL's opens with no card would bring them: of two
@@ -53,7 +53,7 @@ TEST(AudioLibraries, alsaIsHeardOnceARun) {
     using Open = int (*)(void** pcm, const char* name, int stream, int mode);
     const auto open = reinterpret_cast<Open>(dlsym(alsa, "snd_pcm_open"));
     ASSERT_NE(open, nullptr);
-    platform::audio::quietSoundLibraries();
+    platform::loader::quietSoundLibraries();
     testing::internal::CaptureStderr();
     void* pcm = nullptr;
     EXPECT_LT(open(&pcm, "zvortan_no_such_device", 0, 0), 0);

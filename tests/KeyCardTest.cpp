@@ -9,7 +9,7 @@
 #include "game/Unit3.h"
 #include "game/Unit5.h"
 #include "game/Unit6.h"
-#include "platform/program/KeyCard.h"
+#include "platform/program/private/KeyCard.h"
 #include "platform/view/FormView.h"
 #include "platform/view/KeyCardView.h"
 #include "screens/Unit1.h"
@@ -68,9 +68,9 @@ protected:
     NoSettings noSettings;
 };
 
-std::vector<std::string> keysOn(const TForm& form) {
+std::vector<std::string> keysOn(const std::string& place) {
     std::vector<std::string> keys;
-    for (const KeyCardLine& line : keyCardLines(form.KeyCard)) {
+    for (const KeyCardLine& line : keyCardLines(place)) {
         keys.push_back(line.keys.toStdString() + " | " + line.what.toStdString());
     }
     return keys;
@@ -138,7 +138,8 @@ TEST_F(KeyCards, f1OnEachScreenShowsItsOwnKeysAndThoseOfEveryScreenAndFitsAtZoom
         form.Show();
         press(form, Qt::Key_F1);
         EXPECT_EQ(app().keyCardShownOn(), &form);
-        const std::vector<std::string> lines = keysOn(form);
+        const std::string& place = app().screens().keyCardPlace(form);
+        const std::vector<std::string> lines = keysOn(place);
         for (const std::string& text : screen.shows) {
             EXPECT_TRUE(lists(lines, text)) << text;
         }
@@ -148,7 +149,7 @@ TEST_F(KeyCards, f1OnEachScreenShowsItsOwnKeysAndThoseOfEveryScreenAndFitsAtZoom
         for (const std::string& text : screen.notThere) {
             EXPECT_FALSE(lists(lines, text)) << text;
         }
-        const QSize card = keyCardSize(keyCardLines(form.KeyCard));
+        const QSize card = keyCardSize(keyCardLines(place));
         const QSize client(form.ClientWidth(), form.ClientHeight());
         EXPECT_LE(card.width(), client.width());
         EXPECT_LE(card.height(), client.height());
@@ -244,7 +245,7 @@ TEST_F(KeyCards, aPausedRaceStaysPausedAfterTheCard) {
 TEST_F(KeyCards, theCardFollowsTheZoomAndGoesWithItsScreen) {
     program.clickBackground(*Form4);
     press(*Fmain, Qt::Key_F1);
-    const QSize card = keyCardSize(keyCardLines(Fmain->KeyCard));
+    const QSize card = keyCardSize(keyCardLines(app().screens().keyCardPlace(*Fmain)));
     app().view().setZoom(2);
     bool found = false;
     for (QWidget* child : viewOf(*Fmain).window()->findChildren<QWidget*>()) {

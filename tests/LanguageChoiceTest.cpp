@@ -5,8 +5,8 @@
 // translation, Russian under Russian, C and POSIX. And --help fits a
 // terminal in every language.
 #include "app/CommandLine.h"
-#include "platform/base/Languages.h"
 #include "platform/base/Translation.h"
+#include "platform/base/private/Languages.h"
 
 #include <QFile>
 #include <QList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI parser, fed files built in memory: how long a song lasts, and
 // what a broken or oversized file is told apart by.
-#include "platform/audio/MidiFile.h"
+#include "platform/audio/private/MidiFile.h"
 
 #include "SoundFiles.h"
 #include "platform/base/Errors.h"

@@ -4,7 +4,7 @@
 // of the mixer's looks, which come only while something plays.
 #include "ManualClock.h"
 #include "platform/audio/AudioDevice.h"
-#include "platform/audio/CardSystem.h"
+#include "platform/audio/private/CardSystem.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 namespace {
 
 using namespace platform::audio;
+using platform::loader::SdlLibrary;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 

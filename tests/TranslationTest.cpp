@@ -15,7 +15,7 @@
 #include "platform/elements/Controls.h"
 #include "platform/media/FontFaces.h"
 #include "platform/media/Fonts.h"
-#include "platform/program/KeyCard.h"
+#include "platform/program/private/KeyCard.h"
 #include "platform/view/FormView.h"
 #include "platform/view/KeyCardView.h"
 #include "screens/Unit1.h"
@@ -323,7 +323,8 @@ TEST_F(Words, theKeyCardOfEveryScreenFitsItAtZoomOneInItsOwnFaceInEveryLanguage)
         std::string widest; // for the record: each screen's card and room
         for (const auto& form : p.app->screens().forms()) {
             const std::string screen = form->layoutName();
-            const std::vector<KeyCardLine> lines = keyCardLines(form->KeyCard);
+            const std::vector<KeyCardLine> lines =
+                keyCardLines(p.app->screens().keyCardPlace(*form));
             const QSize card = keyCardSize(lines);
             const QSize room(form->ClientWidth(), form->ClientHeight());
             EXPECT_TRUE(card.width() <= room.width() && card.height() <= room.height())

@@ -11,7 +11,7 @@
 #include "game/Unit6.h"
 #include "platform/store/Settings.h"
 #include "platform/view/FormView.h"
-#include "platform/view/FormWindow.h"
+#include "platform/view/private/FormWindow.h"
 #include "screens/Unit1.h"
 #include "screens/Unit4.h"
 #include "screens/Unit9.h"

@@ -89,7 +89,7 @@ private:
 };
 
 // The sound card through SDL, open only between start() and stop(). The
-// sound system's thread opens and closes it; until it is open, and whenever
+// device thread opens and closes it; until it is open, and whenever
 // it fails, stalls or loses its server, the mixer plays on silently at
 // `clock`'s pace while a new card is asked for once a second.
 std::unique_ptr<AudioDevice> openSdlDevice(Clock& clock);

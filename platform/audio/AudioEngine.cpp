@@ -2,11 +2,11 @@
 #include "platform/audio/AudioEngine.h"
 
 #include "platform/audio/AudioDevice.h"
-#include "platform/audio/MidiFile.h"
-#include "platform/audio/Mixer.h"
-#include "platform/audio/RenderAhead.h"
-#include "platform/audio/SoundFontSlot.h"
-#include "platform/audio/Sources.h"
+#include "platform/audio/private/MidiFile.h"
+#include "platform/audio/private/Mixer.h"
+#include "platform/audio/private/RenderAhead.h"
+#include "platform/audio/private/SoundFontSlot.h"
+#include "platform/audio/private/Sources.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Limits.h"
@@ -74,14 +74,14 @@ std::optional<std::vector<std::uint8_t>> readIfMidi(const std::string& path) {
 } // namespace
 
 AudioEngine::AudioEngine(Clock& clock, std::unique_ptr<AudioDevice> device,
-                         std::string soundFontPath, Background background) {
+                         std::string soundFontPath, loader::Background background) {
     if (!device) {
         device = openSdlDevice(clock);
     }
     ahead_ = std::make_shared<RenderAhead>();
     mixer_ = std::make_unique<Mixer>(clock, std::move(device));
     soundFont_ = std::make_shared<SoundFontSlot>(
-        std::move(soundFontPath), background ? std::move(background) : soundSystem());
+        std::move(soundFontPath), background ? std::move(background) : loader::deviceThread());
 }
 
 // Nothing here waits for the background: a font still loading finishes into

@@ -3,7 +3,7 @@
 
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/Voice.h"
-#include "platform/loader/SoundSystem.h"
+#include "platform/loader/DeviceThread.h"
 
 #include <memory>
 #include <string>
@@ -24,9 +24,9 @@ class AudioEngine {
 public:
     // `device` null means: open the real output, or a silent one if there is
     // none. `background`, where the SoundFont loads and the tunes' synths are
-    // made, null means: the sound system's own thread.
+    // made, null means: the device thread (platform/loader).
     AudioEngine(Clock& clock, std::unique_ptr<AudioDevice> device, std::string soundFontPath,
-                Background background = nullptr);
+                loader::Background background = nullptr);
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;

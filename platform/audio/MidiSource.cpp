@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/audio/RenderAhead.h"
-#include "platform/audio/SoundFont.h"
-#include "platform/audio/SoundFontSlot.h"
-#include "platform/audio/Sources.h"
+#include "platform/audio/private/RenderAhead.h"
+#include "platform/audio/private/SoundFont.h"
+#include "platform/audio/private/SoundFontSlot.h"
+#include "platform/audio/private/Sources.h"
 
 #include <algorithm>
 #include <array>
@@ -271,7 +271,7 @@ void Sequencer::render(float* stereo, int frames) {
     if (!inStep_) {
         chase();
     }
-    const FluidSynthLibrary& fs = synth_->fluidSynth();
+    const loader::FluidSynthLibrary& fs = synth_->fluidSynth();
     fluid_synth_t* synth = synth_->get();
     int done = 0;
     while (done < frames) {
@@ -303,7 +303,7 @@ void Sequencer::render(float* stereo, int frames) {
 void Sequencer::chase() {
     // The reset alone lets notes ring out through their release, and sounds
     // off alone leaves the reverb's tail: together they give true silence.
-    const FluidSynthLibrary& fs = synth_->fluidSynth();
+    const loader::FluidSynthLibrary& fs = synth_->fluidSynth();
     fs.fluid_synth_system_reset(synth_->get());
     fs.fluid_synth_all_sounds_off(synth_->get(), kAllMidiChannels);
     next_ = 0;
@@ -321,7 +321,7 @@ void Sequencer::chase() {
 
 // The synth may refuse an event (no such preset, say); the song goes on.
 void Sequencer::send(const MidiEvent& event) {
-    const FluidSynthLibrary& fs = synth_->fluidSynth();
+    const loader::FluidSynthLibrary& fs = synth_->fluidSynth();
     fluid_synth_t* synth = synth_->get();
     quiet_ = false;
     const int channel = event.status & kChannelMask;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/audio/Mixer.h"
+#include "platform/audio/private/Mixer.h"
 
 #include "platform/audio/AudioDevice.h"
 

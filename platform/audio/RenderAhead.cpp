@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/audio/RenderAhead.h"
+#include "platform/audio/private/RenderAhead.h"
 
 #include <algorithm>
 #include <pthread.h>

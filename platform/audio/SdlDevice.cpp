@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/AudioDevice.h"
-#include "platform/audio/CardSystem.h"
+#include "platform/audio/private/CardSystem.h"
 #include "platform/base/Clock.h"
+#include "platform/loader/DeviceThread.h"
 #include "platform/loader/Libraries.h"
 #include "platform/loader/SoundMessages.h"
-#include "platform/loader/SoundSystem.h"
 
 #include <algorithm>
 #include <atomic>
@@ -69,9 +69,9 @@ struct Card {
     // SDL has given the device up (its server went away) and only calls
     // back to keep time: nothing it is handed is heard.
     std::atomic<bool> lost{false};
-    // Both set on the sound system's thread before the device is unpaused,
+    // Both set on the device thread before the device is unpaused,
     // so before the first callback; `sdl` before `id`.
-    const SdlLibrary* sdl = nullptr;
+    const loader::SdlLibrary* sdl = nullptr;
     std::atomic<SDL_AudioDeviceID> id{0};
 
     static void callback(void* opaque, Uint8* stream, int bytes) {
@@ -135,8 +135,8 @@ struct Card {
     }
 };
 
-// Sound system's thread.
-void openCard(const std::shared_ptr<Card>& card, const SdlLibrary* sdl) {
+// Device thread.
+void openCard(const std::shared_ptr<Card>& card, const loader::SdlLibrary* sdl) {
     if (sdl == nullptr) {
         card->status.store(Card::Status::Failed, std::memory_order_release);
         return;
@@ -146,7 +146,7 @@ void openCard(const std::shared_ptr<Card>& card, const SdlLibrary* sdl) {
     sdl->SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
     // What ALSA says of a card that is not there is said once a run, not
     // at every retry.
-    quietSoundLibraries();
+    loader::quietSoundLibraries();
     if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         card->status.store(Card::Status::Failed, std::memory_order_release);
         return;
@@ -172,7 +172,7 @@ void openCard(const std::shared_ptr<Card>& card, const SdlLibrary* sdl) {
     card->status.store(Card::Status::Playing, std::memory_order_release);
 }
 
-// Sound system's thread. Waits for the callback to return and SDL's thread to
+// Device thread. Waits for the callback to return and SDL's thread to
 // end: with a stalled server, for as long as it stalls.
 void closeCard(const std::shared_ptr<Card>& card) {
     const SDL_AudioDeviceID id = card->id.load(std::memory_order_relaxed);
@@ -187,7 +187,7 @@ void closeCard(const std::shared_ptr<Card>& card) {
 // SDL output rendering in its callback. The device is open only between
 // start() and stop(): even paused, SDL's thread wakes dozens of times a
 // second, so an idle game closes it and shuts the audio system down. Every
-// SDL call that can block is the sound system thread's; here the program
+// SDL call that can block is the device thread's; here the program
 // only posts and looks at atomics.
 //
 // The card, as the program sees it:
@@ -197,7 +197,7 @@ void closeCard(const std::shared_ptr<Card>& card) {
 //                        the last failure (right away if none): 1 s, then
 //                        2, 4, 8, 16 and 30 s for each failure in a row; a
 //                        sound started, or start(), starts them over
-//   opening  -> on card  at the first look after the sound system's thread
+//   opening  -> on card  at the first look after the device thread
 //                        has opened it and it has first called back, however
 //                        late: the tunes go on from where they stand
 //   opening  -> none     the open failed (no server, no SDL): failed now
@@ -205,7 +205,7 @@ void closeCard(const std::shared_ptr<Card>& card) {
 //                        has given the device up (a server gone): failed now
 //   any      -> none     at stop(), which lets the card go
 //
-// A card given up is closed on the sound system's thread. Outside `on card`
+// A card given up is closed on the device thread. Outside `on card`
 // the clock paces the mixer in silence, from the start once the grace for
 // the first open is over. Every change happens in start(), stop(),
 // soundStarted() or a look (catchUp), and the mixer looks only while
@@ -346,7 +346,7 @@ private:
             return;
         }
         // Stalled or gone: the clock makes up for the time since its last
-        // buffer, and the card is left to the sound system's thread.
+        // buffer, and the card is left to the device thread.
         onCard_ = false;
         lost_ = false;
         pacer_.startFrom(*renderer_, lastBeatMs_);

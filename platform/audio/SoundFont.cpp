@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/audio/SoundFont.h"
+#include "platform/audio/private/SoundFont.h"
 
 #include <map>
 #include <mutex>
@@ -21,7 +21,7 @@ constexpr double kReverbLevel = 0.5;
 constexpr int kOwnerPolyphony = 1;
 
 std::map<std::string, std::shared_ptr<const SoundFont>>& loadedFonts() {
-    // Never destroyed: exit() may come while the sound system's thread is
+    // Never destroyed: exit() may come while the device thread is
     // loading a font into it.
     static auto* const fonts = new std::map<std::string, std::shared_ptr<const SoundFont>>;
     return *fonts;
@@ -34,11 +34,11 @@ std::shared_ptr<const SoundFont> SoundFont::load(const std::string& path) {
     // down at exit.)
     static std::mutex loading;
     const std::scoped_lock lock(loading);
-    const FluidSynthLibrary* library = fluidSynthLibrary();
+    const loader::FluidSynthLibrary* library = loader::fluidSynthLibrary();
     if (library == nullptr) {
         return nullptr;
     }
-    const FluidSynthLibrary& fs = *library;
+    const loader::FluidSynthLibrary& fs = *library;
     auto& fonts = loadedFonts();
     if (const auto found = fonts.find(path); found != fonts.end()) {
         return found->second;
@@ -86,7 +86,7 @@ SoundFont::~SoundFont() {
 std::unique_ptr<MidiSynth> MidiSynth::create(std::shared_ptr<const SoundFont> font,
                                              int sampleRate) {
     std::unique_ptr<MidiSynth> made(new MidiSynth(std::move(font)));
-    const FluidSynthLibrary& fs = made->fluidSynth();
+    const loader::FluidSynthLibrary& fs = made->fluidSynth();
     made->settings_ = fs.new_fluid_settings();
     if (made->settings_ == nullptr) {
         return nullptr;
@@ -115,7 +115,7 @@ std::unique_ptr<MidiSynth> MidiSynth::create(std::shared_ptr<const SoundFont> fo
 }
 
 MidiSynth::~MidiSynth() {
-    const FluidSynthLibrary& fs = fluidSynth();
+    const loader::FluidSynthLibrary& fs = fluidSynth();
     if (synth_ != nullptr) {
         // Hand the font back first: deleting the synth would free it otherwise.
         // Its voices still hold samples until the synth goes, which is fine

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/audio/SoundFontSlot.h"
+#include "platform/audio/private/SoundFontSlot.h"
 
-#include "platform/audio/SoundFont.h"
+#include "platform/audio/private/SoundFont.h"
 
 #include <utility>
 
 namespace platform::audio {
 
-SoundFontSlot::SoundFontSlot(std::string path, Background background)
+SoundFontSlot::SoundFontSlot(std::string path, loader::Background background)
     : path_(std::move(path)), background_(std::move(background)) {}
 
 void SoundFontSlot::loadSoon() {

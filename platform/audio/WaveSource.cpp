@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/audio/Sources.h"
+#include "platform/audio/private/Sources.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Limits.h"
 

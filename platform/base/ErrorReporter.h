@@ -15,11 +15,4 @@ public:
     virtual void showFatal(const std::string& title, const std::string& text) = 0;
 };
 
-// The game's own reporter: the window system's message boxes.
-class MessageBoxReporter : public ErrorReporter {
-public:
-    void showError(const std::string& title, const std::string& text) override;
-    void showFatal(const std::string& title, const std::string& text) override;
-};
-
 } // namespace platform

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/base/Languages.h"
+#include "platform/base/private/Languages.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/base/Translation.h"
 
-#include "platform/base/Languages.h"
+#include "platform/base/private/Languages.h"
 
 #include <QCoreApplication>
 #include <QFile>

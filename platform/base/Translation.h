@@ -32,7 +32,7 @@ std::string tr(const Text& text, const std::string& arg1, const std::string& arg
 
 // Chooses once, before anything is drawn: `requested` (from --language) if
 // a shipped language speaks it, else the desktop's choice (desktopChoice in
-// Languages.h), from `desktop` or, without it, Qt's list of the system's
+// Languages.cpp), from `desktop` or, without it, Qt's list of the system's
 // languages. Returns the code of the language loaded, empty when the game's
 // own Russian stays.
 std::string chooseLanguage(std::string_view requested);

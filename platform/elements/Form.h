@@ -56,9 +56,6 @@ public:
     // The screen this one belongs to (a vehicle chooser's mode screen): it
     // stays above it while both are shown, and places itself as any screen.
     TForm* PopupParent = nullptr;
-    // Which keys the key card lists here, besides those of every screen
-    // ("race", "menu", …; see keyCardLines).
-    std::string KeyCard;
 
     Handler OnCreate;
     Handler OnShow;

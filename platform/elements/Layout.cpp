@@ -310,7 +310,6 @@ void applyFormProperty(TForm& form, const std::string& key, const QJsonValue& va
         {"OnClick", [](TForm& f, auto& v, auto& x) { f.OnClick = x.handler(v); }},
         {"OnKeyDown", [](TForm& f, auto& v, auto& x) { f.OnKeyDown = x.keyHandler(v); }},
         {"Keys", [](TForm& f, auto& v, auto& x) { bindKeys(f, v, x); }},
-        {"KeyCard", [](TForm& f, auto& v, auto& x) { f.KeyCard = x.toString(v); }},
         {"PopupParent",
          [](TForm& f, auto& v, auto& x) { f.PopupParent = screenOfUnit(x.toString(v), x); }},
     };
@@ -323,7 +322,8 @@ void applyFormProperty(TForm& form, const std::string& key, const QJsonValue& va
 
 } // namespace
 
-void loadLayout(TForm& form, const std::vector<TForm*>& madeBefore) {
+void loadLayout(TForm& form, const std::vector<TForm*>& madeBefore,
+                const std::map<std::string, std::string*>& programValues) {
     std::set<std::string> usedHandlers;
     Context screen{form, "screen", usedHandlers, madeBefore};
 
@@ -340,7 +340,10 @@ void loadLayout(TForm& form, const std::vector<TForm*>& madeBefore) {
 
     // Labels inherit the screen's font, so the screen comes first.
     for (auto it = root.begin(); it != root.end(); ++it) {
-        if (it.key() != kElementsKey) {
+        const auto program = programValues.find(it.key().toStdString());
+        if (program != programValues.end()) {
+            *program->second = screen.toString(*it);
+        } else if (it.key() != kElementsKey) {
             applyFormProperty(form, it.key().toStdString(), *it, screen);
         }
     }

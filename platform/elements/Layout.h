@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -11,6 +13,9 @@ class TForm;
 // A layout that names an element, property or handler the screen class
 // doesn't have, or leaves one of its elements or handlers out, throws LayoutError.
 // A chooser names its mode screen among those made before it.
-void loadLayout(TForm& form, const std::vector<TForm*>& madeBefore);
+// `programValues` are the screen's texts the program around the elements
+// reads (as the key card's place), by name: each is taken where it points.
+void loadLayout(TForm& form, const std::vector<TForm*>& madeBefore,
+                const std::map<std::string, std::string*>& programValues = {});
 
 } // namespace platform

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/elements/MediaPlayer.h"
 
-#include "platform/audio/AudioEngine.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Services.h"
 #include "platform/elements/Form.h"
@@ -22,57 +21,57 @@ void MediaPlayer::Open() {
     Services& services = Owner().services();
     const std::string path = services.dataPath(FileName);
     try {
-        voice_ = services.audio().open(path);
+        sound_ = services.openSound(path);
     } catch (const SoundOpenError& e) {
         throw SoundOpenError(tr(kCannotOpenSound, path, tr("Error box/sound reason", e.what())));
     }
 }
 
 void MediaPlayer::Close() {
-    voice_.reset();
+    sound_.reset();
 }
 
 void MediaPlayer::Play() {
-    if (!voice_ || voice_->playing()) {
+    if (!sound_ || sound_->playing()) {
         return;
     }
-    if (voice_->atEnd()) {
+    if (sound_->atEnd()) {
         if (!AutoRewind) {
             return;
         }
-        voice_->seek(0);
+        sound_->rewind();
     }
-    voice_->play();
+    sound_->play();
 }
 
 void MediaPlayer::Stop() {
-    if (voice_) {
-        voice_->stop();
+    if (sound_) {
+        sound_->stop();
     }
 }
 
 void MediaPlayer::Rewind() {
-    if (!voice_) {
+    if (!sound_) {
         return;
     }
-    voice_->stop();
-    voice_->seek(0);
+    sound_->stop();
+    sound_->rewind();
 }
 
 bool MediaPlayer::Playing() const {
-    return voice_ && voice_->playing();
+    return sound_ && sound_->playing();
 }
 
 bool MediaPlayer::AtEnd() const {
-    return voice_ && voice_->atEnd();
+    return sound_ && sound_->atEnd();
 }
 
 std::int64_t MediaPlayer::Position() const {
-    return voice_ ? voice_->position() * 1000 / Owner().services().audio().sampleRate() : 0;
+    return sound_ ? sound_->positionMs() : 0;
 }
 
 std::int64_t MediaPlayer::Length() const {
-    return voice_ ? voice_->length() * 1000 / Owner().services().audio().sampleRate() : 0;
+    return sound_ ? sound_->lengthMs() : 0;
 }
 
 } // namespace platform

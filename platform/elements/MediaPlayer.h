@@ -10,9 +10,7 @@
 
 namespace platform {
 
-namespace audio {
-class Voice;
-}
+class Sound;
 
 // One sound file, opened when its screen is created. A piece plays once to
 // its end and stays there; with AutoRewind a later Play starts it over.
@@ -39,7 +37,7 @@ public:
     bool AtEnd() const;
 
 private:
-    std::unique_ptr<audio::Voice> voice_;
+    std::unique_ptr<Sound> sound_;
 };
 
 } // namespace platform

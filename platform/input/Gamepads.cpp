@@ -3,8 +3,8 @@
 
 #include "platform/base/Clock.h"
 #include "platform/input/KeyMap.h"
+#include "platform/loader/DeviceThread.h"
 #include "platform/loader/Libraries.h"
-#include "platform/loader/SoundSystem.h"
 
 #include <QGuiApplication>
 #include <QObject>
@@ -111,7 +111,7 @@ struct Gamepads::State {
     Runner setUp;
     Runner back;
     PadRepeat repeat;
-    const audio::SdlPadLibrary* sdl = nullptr;
+    const loader::SdlPadLibrary* sdl = nullptr;
     std::vector<Pad> pads;
     TimerId reading = 0;
     std::int64_t lookUntil = 0;
@@ -199,7 +199,7 @@ void Gamepads::State::press(PadKey key, bool down, bool autoRepeat) {
 Gamepads::Gamepads(Clock& clock, Send send, Runner setUp, Runner back)
     : state_(std::make_shared<State>(clock, std::move(send), std::move(setUp), std::move(back))) {
     if (!state_->setUp) {
-        state_->setUp = audio::soundSystem();
+        state_->setUp = loader::deviceThread();
     }
     if (!state_->back) {
         state_->back = [](Job job) {
@@ -212,7 +212,7 @@ Gamepads::~Gamepads() {
     state_->keepReading(false);
     state_->watch.reset();
     // SDL itself stays up, as it does for the sound: its quit belongs on the
-    // sound system's thread, which the end of the run does not wait for.
+    // device thread, which the end of the run does not wait for.
     for (auto& pad : state_->pads) {
         state_->sdl->SDL_GameControllerClose(pad.controller);
     }
@@ -226,7 +226,7 @@ void Gamepads::start() {
     std::weak_ptr<State> weak = state_;
     Runner back = state_->back;
     state_->setUp([weak, back] {
-        const audio::SdlPadLibrary* sdl = audio::sdlPadLibrary();
+        const loader::SdlPadLibrary* sdl = loader::sdlPadLibrary();
         bool up = false;
         if (sdl) {
             // SDL would otherwise turn Ctrl+C into an event nobody reads.

@@ -32,7 +32,7 @@ public:
     // a little after its device node appears (ms).
     static constexpr int kLookMs = 3000;
 
-    // `setUp` runs SDL's set-up off this thread, on the sound system's one
+    // `setUp` runs SDL's set-up off this thread, on the device
     // thread that makes every SDL init; `back` brings the outcome back to
     // this thread. Both default to the real ones.
     Gamepads(Clock& clock, Send send, Runner setUp = {}, Runner back = {});

@@ -3,7 +3,7 @@
 
 #include <dlfcn.h>
 
-namespace platform::audio {
+namespace platform::loader {
 
 namespace {
 
@@ -88,4 +88,4 @@ const SdlPadLibrary* sdlPadLibrary() {
     return library ? &*library : nullptr;
 }
 
-} // namespace platform::audio
+} // namespace platform::loader

@@ -9,7 +9,7 @@
 // and everything they pull in (sound servers, GLib, instrument patches) would
 // otherwise hold up the first window. Their headers still give the types.
 
-namespace platform::audio {
+namespace platform::loader {
 
 // Every FluidSynth function the game calls.
 #define ZVORTAN_FLUIDSYNTH_FUNCTIONS(X)                                                            \
@@ -95,4 +95,4 @@ const FluidSynthLibrary* fluidSynthLibrary();
 const SdlLibrary* sdlLibrary();
 const SdlPadLibrary* sdlPadLibrary();
 
-} // namespace platform::audio
+} // namespace platform::loader

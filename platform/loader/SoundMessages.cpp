@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 
-namespace platform::audio {
+namespace platform::loader {
 
 namespace {
 
@@ -62,7 +62,7 @@ void takeAlsaMessages() {
 } // namespace
 
 void quietSoundLibraries() {
-    // Only ever on the sound system's thread, so plain statics will do.
+    // Only ever on the device thread, so plain statics will do.
     static bool tried = false;
     if (!tried) {
         tried = true;
@@ -77,4 +77,4 @@ void quietSoundLibraries() {
     }
 }
 
-} // namespace platform::audio
+} // namespace platform::loader

@@ -7,9 +7,9 @@
 // alone they would come again and again for a game that plays fine in
 // silence.
 
-namespace platform::audio {
+namespace platform::loader {
 
-// On the sound system's thread, before each open of the card: the first
+// On the device thread, before each open of the card: the first
 // time, takes ALSA's messages over, if the system has ALSA at all. Of
 // everything ALSA says in the run only its first line is printed, as ALSA
 // would print it ("cannot find card '0'" says why nothing is heard); the
@@ -18,4 +18,4 @@ namespace platform::audio {
 // afresh at the open that follows, as a first open would.
 void quietSoundLibraries();
 
-} // namespace platform::audio
+} // namespace platform::loader

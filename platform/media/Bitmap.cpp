@@ -2,7 +2,7 @@
 #include "platform/media/Bitmap.h"
 
 #include "platform/base/Errors.h"
-#include "platform/media/BmpDecoder.h"
+#include "platform/media/private/BmpDecoder.h"
 
 #include <QFile>
 

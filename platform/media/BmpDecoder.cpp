@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/media/BmpDecoder.h"
+#include "platform/media/private/BmpDecoder.h"
 
 #include "platform/base/Errors.h"
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/program/Application.h"
 
-#include "platform/program/KeyCard.h"
+#include "platform/audio/AudioEngine.h"
 #include "platform/program/Preferences.h"
+#include "platform/program/private/KeyCard.h"
 #include "platform/store/KeptWriter.h"
 
 #include <cctype>
@@ -10,6 +11,30 @@
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// A voice of the mixer, timed as the elements time their sounds.
+class VoiceSound final : public Sound {
+public:
+    VoiceSound(std::unique_ptr<audio::Voice> voice, const audio::AudioEngine& audio)
+        : voice_(std::move(voice)), audio_(audio) {}
+    void play() override { voice_->play(); }
+    void stop() override { voice_->stop(); }
+    void rewind() override { voice_->seek(0); }
+    bool playing() const override { return voice_->playing(); }
+    bool atEnd() const override { return voice_->atEnd(); }
+    std::int64_t positionMs() const override {
+        return voice_->position() * 1000 / audio_.sampleRate();
+    }
+    std::int64_t lengthMs() const override { return voice_->length() * 1000 / audio_.sampleRate(); }
+
+private:
+    std::unique_ptr<audio::Voice> voice_;
+    const audio::AudioEngine& audio_;
+};
+
+} // namespace
 
 Application::Application(Clock& clock, audio::AudioEngine& audio, ErrorReporter& reporter,
                          std::string dataDir, const std::string& programPath)
@@ -31,6 +56,10 @@ Application::~Application() {
     // past the end's bound.
     preferences_.retry();
     finishKeptWrites();
+}
+
+std::unique_ptr<Sound> Application::openSound(const std::string& path) {
+    return std::make_unique<VoiceSound>(audio_.open(path), audio_);
 }
 
 std::string Application::titleFromPath(const std::string& programPath) {

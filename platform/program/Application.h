@@ -23,8 +23,8 @@ class ErrorReporter;
 constexpr Text kFatalErrorTitle = mark("Error box/window", "Application Error");
 
 // The program: the services its screens use, and its parts, each with one
-// job: the screens, how they are shown, and how loud the game is. It reads
-// the player's preferences at start.
+// job: the screens, how they are shown, how loud the game is, and the key
+// card over them. It reads the player's preferences at start.
 class Application : public Services {
 public:
     // `dataDir` holds the graphics and sounds folders; `programPath` names
@@ -51,7 +51,7 @@ public:
     Clock& clock() const override { return clock_; }
     Dispatcher& dispatcher() override { return dispatcher_; }
     Random& random() override { return random_; }
-    audio::AudioEngine& audio() const override { return audio_; }
+    std::unique_ptr<Sound> openSound(const std::string& path) override;
     std::string dataPath(const std::string& relative) const override;
     void Terminate() override { screens_.Terminate(); }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/program/KeyCard.h"
+#include "platform/program/private/KeyCard.h"
 
 #include "platform/base/Translation.h"
 #include "platform/elements/Form.h"
@@ -125,7 +125,7 @@ KeyCard::~KeyCard() {
 void KeyCard::show(TForm& on) {
     hide();
     on_ = &on;
-    card_ = makeKeyCardView(*screens_.viewOf(on).window(), keyCardLines(on.KeyCard));
+    card_ = makeKeyCardView(*screens_.viewOf(on).window(), keyCardLines(screens_.keyCardPlace(on)));
     hold(on);
     qApp->installEventFilter(this);
 }

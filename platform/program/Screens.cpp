@@ -74,7 +74,7 @@ void Screens::adopt(std::unique_ptr<TForm> form) {
     }
     forms_.push_back(std::move(form));
     try {
-        loadLayout(created, madeBefore);
+        loadLayout(created, madeBefore, {{"KeyCard", &keyCardPlaces_[&created]}});
         FormView* parent = created.PopupParent ? &viewOf(*created.PopupParent) : nullptr;
         views_.push_back(std::make_unique<FormView>(created, mode_, keys_, parent));
         created.create();
@@ -83,6 +83,7 @@ void Screens::adopt(std::unique_ptr<TForm> form) {
         if (views_.size() == forms_.size()) {
             views_.pop_back();
         }
+        keyCardPlaces_.erase(&created);
         forms_.pop_back();
         globals_.back()();
         globals_.pop_back();

@@ -7,7 +7,9 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -37,6 +39,9 @@ public:
     TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
     const std::vector<std::unique_ptr<TForm>>& forms() const { return forms_; }
     FormView& viewOf(const TForm& form) const;
+    // Which keys the key card lists on this screen, besides those of every
+    // screen ("race", "menu", …; see keyCardLines): its layout's "KeyCard".
+    const std::string& keyCardPlace(const TForm& form) const { return keyCardPlaces_.at(&form); }
 
     // The screen in front, which the pads, the level and the key card go by:
     // the shown screen whose window is active; with none, `taker` (the screen
@@ -78,6 +83,7 @@ private:
     // Beside forms_, one for one.
     std::vector<std::unique_ptr<FormView>> views_;
     std::vector<std::function<void()>> globals_;
+    std::map<const TForm*, std::string> keyCardPlaces_;
     bool terminated_ = false;
     bool looping_ = false;
     // Set once the main screen is up: before that, no screen shows by design.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/view/ControlPainter.h"
+#include "platform/view/private/ControlPainter.h"
 
 #include "platform/media/Bitmap.h"
 #include "platform/media/FontFaces.h"

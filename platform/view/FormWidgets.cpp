@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/view/FormWidgets.h"
+#include "platform/view/private/FormWidgets.h"
 
 #include "platform/base/Dispatcher.h"
 #include "platform/base/Types.h"
 #include "platform/elements/Controls.h"
 #include "platform/media/FontFaces.h"
-#include "platform/view/ControlPainter.h"
+#include "platform/view/private/ControlPainter.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/view/FormWindow.h"
+#include "platform/view/private/FormWindow.h"
 
 #include "platform/base/Services.h"
 #include "platform/elements/Controls.h"
 #include "platform/elements/Form.h"
 #include "platform/input/KeyMap.h"
-#include "platform/view/ControlPainter.h"
-#include "platform/view/FormWidgets.h"
+#include "platform/view/private/ControlPainter.h"
+#include "platform/view/private/FormWidgets.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -2,8 +2,8 @@
 #include "platform/view/KeyCardView.h"
 
 #include "platform/media/FontFaces.h"
-#include "platform/view/FormWidgets.h"
-#include "platform/view/FormWindow.h"
+#include "platform/view/private/FormWidgets.h"
+#include "platform/view/private/FormWindow.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/base/ErrorReporter.h"
+#include "platform/view/MessageBoxReporter.h"
+
 #include "platform/base/Translation.h"
 #include "platform/media/Fonts.h"
 

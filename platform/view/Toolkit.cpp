@@ -145,7 +145,7 @@ void pointAtWindowSystem(int argc, char** argv) {
     }
 }
 
-// Ends at once, without exit()'s handlers: the sound system's thread may be
+// Ends at once, without exit()'s handlers: the device thread may be
 // loading its libraries just then, and their destructors run under a
 // library being loaded end the program in an abort (seen in OpenMP's, which
 // FluidSynth brings).

@@ -112,33 +112,6 @@ start_second_xvfb() {
     second_display=":$(tr -dc 0-9 <"$tmp/second-display")"
 }
 
-# A server to be killed under a starting program: its own cookie, so that
-# the program, if it is still looking for it, never lands on the next one.
-# Sets DISPLAY and XAUTHORITY for the program; kill_doomed_xvfb restores
-# the run's.
-start_doomed_xvfb() {
-    doomed=$((${doomed:-0} + 1))
-    new_cookie "$tmp/xauth-$doomed" || return 1
-    : >"$tmp/display-doomed"
-    Xvfb -displayfd 3 -auth "$tmp/xauth-$doomed" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp \
-        -noreset 3>"$tmp/display-doomed" >/dev/null 2>&1 &
-    doomed_xvfb=$!
-    local t0
-    t0=$(now_ms)
-    until grep -q '[0-9]' "$tmp/display-doomed" 2>/dev/null; do
-        (($(now_ms) - t0 > WINDOW_WAIT * 1000)) && return 1
-        sleep 0.02
-    done
-    run_display=$DISPLAY
-    DISPLAY=":$(tr -dc 0-9 <"$tmp/display-doomed")" XAUTHORITY=$tmp/xauth-$doomed
-}
-
-kill_doomed_xvfb() {
-    kill -KILL "$doomed_xvfb" 2>/dev/null
-    wait "$doomed_xvfb" 2>/dev/null
-    DISPLAY=$run_display XAUTHORITY=$tmp/xauth
-}
-
 stop_second_xvfb() {
     kill "$second_xvfb_pid" 2>/dev/null
     wait "$second_xvfb_pid" 2>/dev/null

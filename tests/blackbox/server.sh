@@ -452,6 +452,7 @@ trial_cut_short() {
     # any other report still counts.
     local ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
     export ASAN_OPTIONS
+    local display=$DISPLAY
     for ((i = 0; i < runs; i++)); do
         delay=$((RANDOM % 1500))
         case $((i % 3)) in
@@ -474,10 +475,16 @@ trial_cut_short() {
             ;;
         2)
             how="X server killed"
-            start_doomed_xvfb || { bad="$bad; no X server to kill"; continue; }
+            if ! start_second_xvfb; then
+                bad="$bad; the second X server did not start"
+                continue
+            fi
+            DISPLAY=$second_display
             play
             sleep "$(secs "$delay")"
-            kill_doomed_xvfb
+            kill -KILL "$second_xvfb_pid"
+            stop_second_xvfb
+            DISPLAY=$display
             ;;
         esac
         how_it_ended
@@ -499,18 +506,24 @@ trial_cut_short() {
 # where the system leaves one beside the program); an abort, and any crash
 # of the program's own, never passes.
 trial_display_cut() {
-    local i delay end lines states=$tmp/display_ends bad="" traces=""
+    local i delay end lines states=$tmp/display_ends bad="" display=$DISPLAY traces=""
     : >"$states"
     local ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
     export ASAN_OPTIONS
     ulimit -c unlimited 2>/dev/null
     for ((i = 0; i < runs; i++)); do
         delay=$((RANDOM % 151))
-        start_doomed_xvfb || { bad="$bad; no X server to kill"; continue; }
+        if ! start_second_xvfb; then
+            bad="$bad; the second X server did not start"
+            continue
+        fi
+        DISPLAY=$second_display
         rm -f "$game_dir"/core*
         play
         sleep "$(secs "$delay")"
-        kill_doomed_xvfb
+        kill -KILL "$second_xvfb_pid"
+        stop_second_xvfb
+        DISPLAY=$display
         how_it_ended
         # A sanitizer build reports the toolkit's crash itself, and aborts.
         if grep -q 'AddressSanitizer: SEGV' "$game_dir/out.log" &&

@@ -3,7 +3,7 @@
 // InvalidGraphic, never a crash, and never more work than the limits allow.
 #include "platform/base/Errors.h"
 #include "platform/base/Limits.h"
-#include "platform/media/BmpDecoder.h"
+#include "platform/media/private/BmpDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes, as a MIDI file: a song in time order within the limits, or
 // SoundOpenError; never a crash.
-#include "platform/audio/MidiFile.h"
+#include "platform/audio/private/MidiFile.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Limits.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes, as a wave file opened and played to its end through the
 // sound system: SoundOpenError or a sound within the limits; never a crash.
-#include "platform/audio/Sources.h"
+#include "platform/audio/private/Sources.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Limits.h"
 

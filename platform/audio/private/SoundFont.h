@@ -24,12 +24,12 @@ public:
     SoundFont& operator=(const SoundFont&) = delete;
 
     fluid_sfont_t* font() const { return font_; }
-    const FluidSynthLibrary& fluidSynth() const { return fs_; }
+    const loader::FluidSynthLibrary& fluidSynth() const { return fs_; }
 
 private:
-    explicit SoundFont(const FluidSynthLibrary& fs) : fs_(fs) {}
+    explicit SoundFont(const loader::FluidSynthLibrary& fs) : fs_(fs) {}
 
-    const FluidSynthLibrary& fs_;
+    const loader::FluidSynthLibrary& fs_;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* owner_ = nullptr;
     fluid_sfont_t* font_ = nullptr; // owned by owner_
@@ -46,7 +46,7 @@ public:
     MidiSynth& operator=(const MidiSynth&) = delete;
 
     fluid_synth_t* get() const { return synth_; }
-    const FluidSynthLibrary& fluidSynth() const { return font_->fluidSynth(); }
+    const loader::FluidSynthLibrary& fluidSynth() const { return font_->fluidSynth(); }
 
 private:
     explicit MidiSynth(std::shared_ptr<const SoundFont> font) : font_(std::move(font)) {}

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/audio/MidiFile.h"
-#include "platform/audio/Source.h"
+#include "platform/audio/private/MidiFile.h"
+#include "platform/audio/private/Source.h"
 
 #include <memory>
 #include <string>

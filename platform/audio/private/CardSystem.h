@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/audio/AudioDevice.h"
+#include "platform/loader/DeviceThread.h"
 #include "platform/loader/Libraries.h"
-#include "platform/loader/SoundSystem.h"
 
 #include <chrono>
 #include <functional>
@@ -15,8 +15,8 @@ namespace platform::audio {
 // calls run, the SDL it calls, and the real time its stall watch goes by.
 // Tests put fakes in.
 struct CardSystem {
-    Background post = soundSystem();
-    const SdlLibrary* (*sdl)() = sdlLibrary;
+    loader::Background post = loader::deviceThread();
+    const loader::SdlLibrary* (*sdl)() = loader::sdlLibrary;
     std::function<std::chrono::steady_clock::time_point()> now = [] {
         return std::chrono::steady_clock::now();
     };

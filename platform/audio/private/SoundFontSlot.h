@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/loader/SoundSystem.h"
+#include "platform/loader/DeviceThread.h"
 
 #include <atomic>
 #include <functional>
@@ -26,7 +26,7 @@ struct SynthSlot {
 // another: a synth asked for after the font finds it loaded or known missing.
 class SoundFontSlot : public std::enable_shared_from_this<SoundFontSlot> {
 public:
-    SoundFontSlot(std::string path, Background background);
+    SoundFontSlot(std::string path, loader::Background background);
 
     // Starts loading the font unless it has been asked for already.
     // Program thread only.
@@ -38,7 +38,7 @@ public:
 
 private:
     std::string path_;
-    Background background_;
+    loader::Background background_;
     bool requested_ = false;                // program thread
     std::shared_ptr<const SoundFont> font_; // background only
 };

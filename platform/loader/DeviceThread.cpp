@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/loader/SoundSystem.h"
+#include "platform/loader/DeviceThread.h"
 
 #include <condition_variable>
 #include <deque>
@@ -7,12 +7,12 @@
 #include <pthread.h>
 #include <thread>
 
-namespace platform::audio {
+namespace platform::loader {
 
 namespace {
 
 // Shows in the thread list, next to SDL's own audio thread.
-constexpr char kThreadName[] = "zvortan-sound";
+constexpr char kThreadName[] = "zvortan-devices";
 
 class Owner {
 public:
@@ -60,12 +60,12 @@ Owner& owner() {
 
 } // namespace
 
-void postToSoundSystem(std::function<void()> job) {
+void postToDeviceThread(std::function<void()> job) {
     owner().post(std::move(job));
 }
 
-Background soundSystem() {
-    return [](std::function<void()> job) { postToSoundSystem(std::move(job)); };
+Background deviceThread() {
+    return [](std::function<void()> job) { postToDeviceThread(std::move(job)); };
 }
 
-} // namespace platform::audio
+} // namespace platform::loader
