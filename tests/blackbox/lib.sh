@@ -61,9 +61,9 @@ cleanup() {
 # --- the virtual screen ------------------------------------------------------
 
 # A fresh cookie in the file, good for any display. Every server a run starts
-# asks for one: a display number freed by a killed server is soon taken by
-# another test's, and a program still looking for the dead one must be turned
-# away there rather than show up among that test's windows.
+# asks for the run's own: a display number freed by a killed server is soon
+# taken by another run's, and a program still looking for the dead one must be
+# turned away there rather than show up among that run's windows.
 new_cookie() { # file
     # One entry: any family, no address, no display number, MIT-MAGIC-COOKIE-1.
     { printf '\377\377\0\0\0\0\0\022MIT-MAGIC-COOKIE-1\0\020' && head -c 16 /dev/urandom; } >"$1"
