@@ -33,7 +33,13 @@ void MediaPlayer::Close() {
 }
 
 void MediaPlayer::Play() {
-    if (!voice_ || voice_->playing()) {
+    if (!voice_) {
+        return;
+    }
+    if (voice_->playing()) {
+        // It plays on as it is, but the player has asked to hear it: a
+        // sound card that was lost is asked for again now.
+        voice_->play();
         return;
     }
     if (voice_->atEnd()) {
