@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace platform::audio {
@@ -22,5 +23,11 @@ void postToSoundSystem(std::function<void()> job);
 
 // postToSoundSystem as a Background.
 Background soundSystem();
+
+// Changes when a way to a sound card appears or goes: a card added under
+// /dev/snd, a sound server started (its socket made anew). A few stat()s,
+// cheap enough to ask at every look while something plays without a card;
+// asking costs nothing of the sound system itself, which stays shut.
+std::uint64_t soundOutletsStamp();
 
 } // namespace platform::audio
