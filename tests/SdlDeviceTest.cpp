@@ -399,8 +399,10 @@ TEST_P(Retry, aCardOrServerThatAppearsIsAskedForAtTheNextLook) {
     }
     ++outlets_;
     runPosted();
-    pass(10ms); // the failure seen
-    EXPECT_EQ(posted_.size(), 1u);
+    const int opens = sdl_.opens;
+    pass(10ms); // the failure seen, and a new try at once
+    runPosted();
+    EXPECT_EQ(sdl_.opens, opens + 1);
 }
 
 // A sound started a second after the failure asks at once; one started
