@@ -385,8 +385,8 @@ cpu_percent() {
 # back on ALSA, which finds nothing, and the game asks again while music
 # plays, less and less often. The race says at most a few lines in all,
 # costs what a race on the null sink costs, and a server started 10 s in is
-# heard, at the latest at the 30 s retry; a server killed and back is heard
-# at once at New Game.
+# heard at once (its socket appears; at the latest at the 30 s retry); a
+# server killed and back is heard at once at New Game.
 trial_no_server() {
     if ls /dev/snd/pcmC* >/dev/null 2>&1; then
         pass "no server: left out, this machine has a sound card"
