@@ -25,6 +25,8 @@ class NullAudio : public platform::audio::SilentDevice {
 public:
     explicit NullAudio(ManualClock& clock) : SilentDevice(clock) {}
 
+    void soundStarted() override { ++soundsAsked; }
+
     // Loudest sample written since the last call.
     float takePeak() { return std::exchange(peak_, 0.0f); }
     // Root mean square of what was written since the last call.
@@ -34,6 +36,9 @@ public:
         squares_ = 0;
         return float(rms);
     }
+
+    // How often a sound was asked for while the device ran.
+    int soundsAsked = 0;
 
 private:
     void heard(const float* stereo, int frames) override;

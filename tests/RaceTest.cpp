@@ -354,3 +354,21 @@ TEST_F(Race, theRaceMusicIsReallyHeardAndFallsSilentAtMainMenu) {
     EXPECT_EQ(program.speaker->takePeak(), 0.0f);
     EXPECT_TRUE(race.Timer1.Enabled) << "the race itself goes on";
 }
+
+// New Game over the race's music lets the tune play on where it stands, and
+// still asks the sound card for sound: one lost meanwhile (a sound server
+// that went away and came back) is tried again at once, not at the end of
+// its wait.
+TEST_F(Race, newGameOverTheMusicGoesOnWithItAndAsksTheCardForSound) {
+    race.Show();
+    trafficOnTheRight();
+    newGame();
+    advance(2000);
+    ASSERT_TRUE(race.MediaPlayer1.Playing());
+    const int asked = program.speaker->soundsAsked;
+    const std::int64_t position = race.MediaPlayer1.Position();
+    newGame();
+    EXPECT_EQ(program.speaker->soundsAsked, asked + 1);
+    EXPECT_TRUE(race.MediaPlayer1.Playing());
+    EXPECT_EQ(race.MediaPlayer1.Position(), position);
+}

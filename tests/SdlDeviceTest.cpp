@@ -90,6 +90,7 @@ protected:
         system.post = [this](std::function<void()> job) { posted_.push_back(std::move(job)); };
         system.sdl = fakeLibrary;
         system.now = [this] { return realNow_; };
+        system.outlets = [this] { return outlets_; };
         device_ = openSdlDevice(clock_, std::move(system));
     }
 
@@ -201,6 +202,7 @@ protected:
     ManualClock clock_;
     std::chrono::steady_clock::time_point realNow_{};
     std::int64_t failedAt_ = 0;
+    std::uint64_t outlets_ = 0; // the ways to a card, as the system shows them
     std::vector<std::function<void()>> posted_;
     CountingRenderer renderer_;
     std::unique_ptr<AudioDevice> device_;
@@ -370,6 +372,38 @@ TEST_P(Retry, aNewSoundAsksAtOnceAndTheWaitsStartOver) {
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_THAT(asked[0] - lostAt, waitOf(1s));
     EXPECT_THAT(asked[1] - asked[0], waitOf(2s));
+}
+
+// Deep in the waits, a card or a sound server that appears is asked for at
+// the next look, and the waits start over; while nothing new appears the
+// wait holds. One that appears while a try is on its way is asked for as
+// soon as that try has failed.
+TEST_P(Retry, aCardOrServerThatAppearsIsAskedForAtTheNextLook) {
+    fail(GetParam());
+    sdl_.openFails = true;
+    ASSERT_EQ(asksFor(32s).size(), 5u); // after 1, 2, 4, 8 and 16 s: 30 s to wait now
+    ASSERT_TRUE(asksFor(5s).empty());
+
+    ++outlets_;
+    std::vector<std::int64_t> asked = asksFor(10ms);
+    ASSERT_EQ(asked.size(), 1u);
+    // Not ready yet, say: the waits go on from a second.
+    for (const std::int64_t at : asksFor(4s)) {
+        asked.push_back(at);
+    }
+    EXPECT_THAT(gaps(asked), ElementsAre(waitOf(1s), waitOf(2s)));
+
+    // Deep in the waits again, it appears while a try is on its way.
+    ASSERT_EQ(asksFor(60s).size(), 4u); // after 4, 8, 16 and 30 s
+    while (posted_.empty()) {
+        pass(10ms);
+    }
+    ++outlets_;
+    runPosted();
+    const int opens = sdl_.opens;
+    pass(10ms); // the failure seen, and a new try at once
+    runPosted();
+    EXPECT_EQ(sdl_.opens, opens + 1);
 }
 
 // A sound started a second after the failure asks at once; one started

@@ -91,7 +91,8 @@ private:
 // The sound card through SDL, open only between start() and stop(). The
 // device thread opens and closes it; until it is open, and whenever
 // it fails, stalls or loses its server, the mixer plays on silently at
-// `clock`'s pace while a new card is asked for once a second.
+// `clock`'s pace while a new card is asked for: less and less often, and at
+// once at a sound started or a card or sound server that appears.
 std::unique_ptr<AudioDevice> openSdlDevice(Clock& clock);
 
 } // namespace platform::audio

@@ -35,6 +35,8 @@ constexpr std::chrono::milliseconds kStall{1000};
 // wait, up to kLongestRetryMs: a long tune with no card at all costs a
 // failed open twice a minute, and a server or card that comes back is
 // still heard within that, or within a second of the next sound started.
+// A card added, or a sound server started, since the last try is asked
+// for at the next look, whatever the wait.
 constexpr std::int64_t kRetryAfterMs = 1000;
 constexpr std::int64_t kLongestRetryMs = 30000;
 
@@ -196,7 +198,9 @@ void closeCard(const std::shared_ptr<Card>& card) {
 //                        something plays, once the wait has passed since
 //                        the last failure (right away if none): 1 s, then
 //                        2, 4, 8, 16 and 30 s for each failure in a row; a
-//                        sound started, or start(), starts them over
+//                        sound started, or start(), starts them over; a
+//                        card or server that appeared since the last try
+//                        cuts the wait short
 //   opening  -> on card  at the first look after the device thread
 //                        has opened it and it has first called back, however
 //                        late: the tunes go on from where they stand
@@ -299,9 +303,16 @@ private:
     // Asks for the card unless one is on its way or the last one failed
     // too recently.
     void tryCard() {
-        if (card_ || (failedAt_ && clock_.now() - *failedAt_ < retryWaitMs(failures_))) {
+        if (card_) {
             return;
         }
+        if (failedAt_ && clock_.now() - *failedAt_ < retryWaitMs(failures_)) {
+            if (system_.outlets() == outletsTried_) {
+                return;
+            }
+            startOver();
+        }
+        outletsTried_ = system_.outlets();
         card_ = std::make_shared<Card>();
         system_.post([card = card_, sdl = system_.sdl] { openCard(card, sdl()); });
     }
@@ -379,6 +390,7 @@ private:
     std::chrono::steady_clock::time_point lastBeat_;
     std::optional<std::int64_t> failedAt_; // the last failure, until a card opens
     int failures_ = 0;                     // in a row, until a card opens
+    std::uint64_t outletsTried_ = 0;       // the ways to a card at the last try
 };
 
 } // namespace

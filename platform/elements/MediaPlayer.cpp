@@ -32,7 +32,13 @@ void MediaPlayer::Close() {
 }
 
 void MediaPlayer::Play() {
-    if (!sound_ || sound_->playing()) {
+    if (!sound_) {
+        return;
+    }
+    if (sound_->playing()) {
+        // It plays on as it is, but the player has asked to hear it: a
+        // sound card that was lost is asked for again now.
+        sound_->play();
         return;
     }
     if (sound_->atEnd()) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace platform::loader {
@@ -23,5 +24,11 @@ void postToDeviceThread(std::function<void()> job);
 
 // postToDeviceThread as a Background.
 Background deviceThread();
+
+// Changes when a way to a sound card appears or goes: a card added under
+// /dev/snd, a sound server started (its socket made anew). A few stat()s,
+// cheap enough to ask at every look while something plays without a card;
+// asking costs nothing of the sound system itself, which stays shut.
+std::uint64_t soundOutletsStamp();
 
 } // namespace platform::loader

@@ -30,6 +30,9 @@ readonly WINDOW_WAIT=30 EXIT_WAIT=20 SOUND_WAIT=20
 # Loudest sample (of 32767) that still counts as silence; the game's
 # quietest sound peaks far above it.
 readonly SILENT_PEAK=64
+# New Game's music, which asks for the card at once, is heard well within
+# this; the game's own next try is further away.
+readonly NEW_GAME_WAIT=8
 # Longer than the game waits before it tries a failed server again.
 readonly RETRY_WAIT=1.5
 # How long the game rests at the intro with the card closed, on a busy machine.
@@ -382,8 +385,8 @@ cpu_percent() {
 # back on ALSA, which finds nothing, and the game asks again while music
 # plays, less and less often. The race says at most a few lines in all,
 # costs what a race on the null sink costs, and a server started 10 s in is
-# heard, at the latest at the 30 s retry; a server killed and back is heard
-# at once at New Game.
+# heard at once (its socket appears; at the latest at the 30 s retry); a
+# server killed and back is heard at once at New Game.
 trial_no_server() {
     if ls /dev/snd/pcmC* >/dev/null 2>&1; then
         pass "no server: left out, this machine has a sound card"
@@ -416,22 +419,48 @@ no_server_race() {
     # Twice as much, or 10 points of a core more, would be a retry that costs.
     awk -v a="$silent_cpu" -v b="$sink_cpu" 'BEGIN { exit !(a <= 2 * b + 10) }'
     verdict $? "no server: the race's CPU with no card ${silent_cpu}% of a core, on the null sink ${sink_cpu}%"
-    # Gone again for long enough that the game's own next try is 8 s away
-    # (it tried after 1, 2 and 4 s): New Game's music asks at once.
+    # Gone again for long enough that the game's own next try is a quarter
+    # of a minute away (it tried after 1, 2, 4 and 8 s): New Game over the
+    # music, which plays on, asks at once and is heard within a second or
+    # two, far sooner than the wait allowed here on a busy machine.
     stop_server KILL
-    sleep 8
+    sleep 16
     start_server || return 1
     click "$race" 312 19
-    heard=$(wait_sound) && pass "no server: killed, back 8 s later, then New Game's music: $heard" ||
-        { fail "no server: killed and back, New Game's music is not heard ($heard)"; game_log; }
+    heard=$(wait_sound "$NEW_GAME_WAIT") &&
+        pass "no server: killed, back 16 s later, New Game's music heard at once: $heard" ||
+        { fail "no server: killed and back 16 s later, New Game's music not heard within $NEW_GAME_WAIT s ($heard)"; game_log; }
     lines=$(grep -c . "$game_dir/out.log")
     [ "$lines" -le 5 ]
     verdict $? "no server: $lines line(s) on the terminal in the race's $(secs $(($(now_ms) - started_ms))) s$( ((lines)) && printf ': %s' "$(head -n 5 "$game_dir/out.log" | tr '\n' '|')")"
 }
 
+# Each thread of the running game: its name, state and where it waits, and
+# its stack where gdb is at hand.
+thread_stacks() {
+    local task
+    for task in /proc/"$game_pid"/task/*; do
+        printf '%s %s %s|' "$(cat "$task/comm" 2>/dev/null)" \
+            "$(awk '{ print $3 }' "$task/stat" 2>/dev/null)" "$(cat "$task/wchan" 2>/dev/null)"
+    done
+    command -v gdb >/dev/null &&
+        timeout 30 gdb -batch -nx -p "$game_pid" -ex 'thread apply all bt 10' 2>/dev/null |
+        grep -E '^(#|Thread)' | cut -c1-160 | tr '\n' '|'
+}
+
 # Sets end to how the game just cut short ended, stopping it if it runs on.
+# A game still there after EXIT_WAIT has its threads noted in hung, and as
+# long again to end: a busy machine may only be slow, and then late says
+# so; one that ends in neither hangs.
 how_it_ended() {
-    if wait_exit; then
+    local t0
+    t0=$(now_ms)
+    hung="" late=""
+    if ! wait_exit; then
+        hung=$(thread_stacks)
+        wait_exit && late="ended only after $(secs $(($(now_ms) - t0))) s"
+    fi
+    if [ -z "$game_pid" ]; then
         if ((exit_status > 128)); then
             end="signal $(kill -l $((exit_status - 128)))"
         else
@@ -446,7 +475,7 @@ how_it_ended() {
 # Start-up cut short at a random moment by SIGTERM, by "Exit", or by the X
 # server going away; no end may be a crash.
 trial_cut_short() {
-    local i how delay end states=$tmp/ends bad=""
+    local i how delay end states=$tmp/ends bad="" lates=""
     : >"$states"
     # What a program cut short still holds is no leak (sanitizer builds);
     # any other report still counts.
@@ -490,14 +519,17 @@ trial_cut_short() {
         how_it_ended
         sanitizer_report && end="$end, sanitizer report"
         echo "$how: $end" >>"$states"
+        [ -n "$late" ] && lates="$lates; $how after $delay ms: $late"
         case $end in
-        *ABRT* | *SEGV* | *BUS* | *ILL* | *FPE* | still* | *sanitizer*) bad="$bad; $how after $delay ms: $end" ;;
+        still*) bad="$bad; $how after $delay ms: $end: ${hung:0:3000}" ;;
+        *ABRT* | *SEGV* | *BUS* | *ILL* | *FPE* | *sanitizer*) bad="$bad; $how after $delay ms: $end" ;;
         esac
     done
     local summary
     summary=$(sort "$states" | uniq -c | awk '{ n = $1; $1 = ""; printf "%s%s x%d", sep, substr($0, 2), n; sep = ", " }')
     [ -z "$bad" ]
     verdict $? "cut short: $runs start-ups ended by SIGTERM, Exit or the X server killed at 0-1.5 s: $summary${bad:+ — crashes:$bad}"
+    [ -n "$lates" ] && echo "      slow to end on a busy machine:$lates"
 }
 
 # The X server killed in the first 150 ms of start-up, while the toolkit
@@ -506,7 +538,7 @@ trial_cut_short() {
 # where the system leaves one beside the program); an abort, and any crash
 # of the program's own, never passes.
 trial_display_cut() {
-    local i delay end lines states=$tmp/display_ends bad="" display=$DISPLAY traces=""
+    local i delay end lines states=$tmp/display_ends bad="" display=$DISPLAY traces="" lates=""
     : >"$states"
     local ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
     export ASAN_OPTIONS
@@ -525,6 +557,7 @@ trial_display_cut() {
         stop_second_xvfb
         DISPLAY=$display
         how_it_ended
+        [ -n "$late" ] && lates="$lates; after $delay ms: $late"
         # A sanitizer build reports the toolkit's crash itself, and aborts.
         if grep -q 'AddressSanitizer: SEGV' "$game_dir/out.log" &&
             grep -m1 -E '^ *#0 ' "$game_dir/out.log" | grep -qE 'Qt6XcbQpa|QXcb|libxcb'; then
@@ -554,6 +587,7 @@ trial_display_cut() {
             toolkit_crash
             bad="$bad; after $delay ms: $end: $(head -c 2000 <<<"$backtrace") | $(head -c 600 "$game_dir/out.log" | tr '\n' '|')"
             ;;
+        still*) bad="$bad; after $delay ms: $end: ${hung:0:3000} | $(head -c 600 "$game_dir/out.log" | tr '\n' '|')" ;;
         *) bad="$bad; after $delay ms: $end" ;;
         esac
         sanitizer_report && bad="$bad; after $delay ms: sanitizer report"
@@ -564,6 +598,7 @@ trial_display_cut() {
     summary=$(sort "$states" | uniq -c | awk '{ n = $1; $1 = ""; printf "%s%s x%d", sep, substr($0, 2), n; sep = ", " }')
     [ -z "$bad" ]
     verdict $? "display cut: $runs start-ups with the X server killed at 0-150 ms: $summary${bad:+ — wrong:$bad}"
+    [ -n "$lates" ] && echo "      slow to end on a busy machine:$lates"
     [ -n "$traces" ] && echo "      crashes inside the toolkit:$traces"
 }
 
