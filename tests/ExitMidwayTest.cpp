@@ -3,7 +3,8 @@
 // server goes away. The threads started by then (the fonts', the sound
 // system's with a SoundFont loading and a card opening) must neither abort
 // the program nor touch what exit() has torn down. Each moment is tried in
-// a child run of this program.
+// a child run of this program (a death test).
+#include "Environment.h"
 #include "Harness.h"
 #include "ManualClock.h"
 #include "app/Program.h"
@@ -14,27 +15,13 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <spawn.h>
 #include <string>
-#include <string_view>
-#include <sys/wait.h>
 #include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
-constexpr char kDelayVariable[] = "ZVORTAN_EXIT_AFTER_US";
-constexpr char kChild[] = "ExitMidway.child";
-
-// Runs only as the child: starts every thread start-up starts, then exits
-// after the given number of microseconds.
-TEST(ExitMidway, child) {
-    const char* delay = std::getenv(kDelayVariable);
-    if (delay == nullptr) {
-        GTEST_SKIP() << "run by exitAtAnyMomentOfStartUpEndsTheProgramCleanly";
-    }
+// Every thread start-up starts, then exit() after `delayUs` microseconds.
+[[noreturn]] void startUpThenExitAfter(int delayUs) {
     platform::installFontsSoon();
     platform::installFontsSoon(ZVORTAN_FONTS_DIR);
     ManualClock clock;
@@ -44,39 +31,22 @@ TEST(ExitMidway, child) {
     auto tune = audio->open(sourceDir() + "/sounds/music.mid");
     effect->play();
     tune->play();
-    std::this_thread::sleep_for(std::chrono::microseconds(std::atoll(delay)));
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
     std::exit(0);
 }
 
 TEST(ExitMidway, exitAtAnyMomentOfStartUpEndsTheProgramCleanly) {
-    const std::string self = "/proc/self/exe";
-    const std::string filter = std::string("--gtest_filter=") + kChild;
+    // The child is a fresh run of this program, not a fork of one whose
+    // toolkit has threads of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // What the threads still hold when exit() cuts them short is theirs to
+    // keep: no leak report in a sanitizer build.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const EnvironmentOverride noLeakCheck(
+        "ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : "") + "detect_leaks=0").c_str());
     for (const int delayUs : {0, 50, 200, 1000, 3000, 10000, 30000, 100000, 300000}) {
         SCOPED_TRACE(delayUs);
-        const std::string variable = std::string(kDelayVariable) + "=" + std::to_string(delayUs);
-        // What the threads still hold when exit() cuts them short is theirs
-        // to keep: no leak report in a sanitizer build.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        const std::string noLeakCheck =
-            std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
-        std::vector<char*> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (std::string_view(*e).starts_with("ASAN_OPTIONS=")) {
-                continue;
-            }
-            env.push_back(*e);
-        }
-        env.push_back(const_cast<char*>(variable.c_str()));
-        env.push_back(const_cast<char*>(noLeakCheck.c_str()));
-        env.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()),
-                        nullptr};
-        pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EXIT(startUpThenExitAfter(delayUs), ::testing::ExitedWithCode(0), "");
     }
 }
 

@@ -42,16 +42,9 @@ const std::string kRace = "Z-VORTAN-99";
 const std::string kArcade = "Z VORTAN 99";
 const std::string kChooser = "Выбор того, на чем ездить собираешься";
 
-void toMenu(Program& p) {
-    p.clickBackground(*Form4);
-}
-void raceWithChooser(Program& p) {
-    toMenu(p);
-    p.click(Fmain->Button2);
-}
-void arcadeWithChooser(Program& p) {
-    toMenu(p);
-    p.click(Fmain->Button1);
+// Case arrangements that only go somewhere.
+template <Place place> void at(Program& p) {
+    p.goTo(place);
 }
 
 using Shown = std::vector<std::string>;
@@ -92,18 +85,19 @@ void endedWithStatusZero(Program& p, const Case&, int status) {
 
 TEST(RunEnds, everyExitEndsTheRunWithStatusZeroWhateverScreensAreShowing) {
     const Case cases[] = {
-        {"the arcade's Exit with its chooser open", arcadeWithChooser,
+        {"the arcade's Exit with its chooser open", at<Place::ArcadeChooser>,
          []() -> TForm* { return Form3; },
          [] {
              return Shown{kArcade, kChooser};
          }},
-        {"the race's Exit with its chooser open", raceWithChooser, []() -> TForm* { return Form2; },
+        {"the race's Exit with its chooser open", at<Place::RaceChooser>,
+         []() -> TForm* { return Form2; },
          [] {
              return Shown{kRace, kChooser};
          }},
         {"Выход with the race's chooser left open behind the menu",
          [](Program& p) {
-             raceWithChooser(p);
+             p.goTo(Place::RaceChooser);
              p.click(Form2->SpeedButton1);
          },
          []() -> TForm* { return Fmain; },
@@ -112,7 +106,7 @@ TEST(RunEnds, everyExitEndsTheRunWithStatusZeroWhateverScreensAreShowing) {
          }},
         {"Выход with both choosers left open",
          [](Program& p) {
-             raceWithChooser(p);
+             p.goTo(Place::RaceChooser);
              p.click(Form2->SpeedButton1);
              p.click(Fmain->Button1);
              p.click(Form3->SpeedButton3);
@@ -123,7 +117,7 @@ TEST(RunEnds, everyExitEndsTheRunWithStatusZeroWhateverScreensAreShowing) {
          }},
         {"the race's Exit with the arcade's chooser open too",
          [](Program& p) {
-             arcadeWithChooser(p);
+             p.goTo(Place::ArcadeChooser);
              p.click(Form3->SpeedButton3);
              p.click(Fmain->Button2);
          },
@@ -131,7 +125,8 @@ TEST(RunEnds, everyExitEndsTheRunWithStatusZeroWhateverScreensAreShowing) {
          [] {
              return Shown{kRace, kChooser, kChooser};
          }},
-        {"Выход alone", toMenu, []() -> TForm* { return Fmain; }, [] { return Shown{kMenu}; }},
+        {"Выход alone", at<Place::Menu>, []() -> TForm* { return Fmain; },
+         [] { return Shown{kMenu}; }},
     };
     runCases(
         cases,
@@ -148,36 +143,21 @@ TEST(RunEnds, everyExitEndsTheRunWithStatusZeroWhateverScreensAreShowing) {
 
 TEST(RunEnds, closingTheLastVisibleScreenThroughTheWindowSystemEndsTheRun) {
     const Case cases[] = {
-        {"the intro", [](Program&) {}, []() -> TForm* { return Form4; }, nullptr},
-        {"the menu", toMenu, []() -> TForm* { return Fmain; }, nullptr},
-        {"help",
-         [](Program& p) {
-             toMenu(p);
-             p.click(Fmain->Button4);
-         },
-         []() -> TForm* { return Form9; }, nullptr},
-        {"about",
-         [](Program& p) {
-             toMenu(p);
-             p.click(Fmain->Button5);
-         },
-         []() -> TForm* { return Form8; }, nullptr},
-        {"the race, its vehicle chosen, a game running",
-         [](Program& p) {
-             raceWithChooser(p);
-             p.click(Form5->Image1);
-             p.click(Form2->SpeedButton2);
-         },
+        {"the intro", at<Place::Intro>, []() -> TForm* { return Form4; }, nullptr},
+        {"the menu", at<Place::Menu>, []() -> TForm* { return Fmain; }, nullptr},
+        {"help", at<Place::Help>, []() -> TForm* { return Form9; }, nullptr},
+        {"about", at<Place::About>, []() -> TForm* { return Form8; }, nullptr},
+        {"the race, its vehicle chosen, a game running", at<Place::RaceGoing>,
          []() -> TForm* { return Form2; }, nullptr},
         {"the arcade, its vehicle chosen",
          [](Program& p) {
-             arcadeWithChooser(p);
+             p.goTo(Place::ArcadeChooser);
              p.click(Form6->Shap2);
          },
          []() -> TForm* { return Form3; }, nullptr},
         {"the victory screen",
          [](Program& p) {
-             raceWithChooser(p);
+             p.goTo(Place::RaceChooser);
              Form5->Hide();
              Form7->Show();
              Form2->Hide();
@@ -195,13 +175,13 @@ TEST(RunEnds, closingTheLastVisibleScreenThroughTheWindowSystemEndsTheRun) {
 
 TEST(RunEnds, closingAScreenWhileAnotherShowsOnlyHidesIt) {
     const Case cases[] = {
-        {"the race's chooser over the race", raceWithChooser, []() -> TForm* { return Form5; },
-         [] { return Shown{kRace}; }},
-        {"the race under its chooser", raceWithChooser, []() -> TForm* { return Form2; },
+        {"the race's chooser over the race", at<Place::RaceChooser>,
+         []() -> TForm* { return Form5; }, [] { return Shown{kRace}; }},
+        {"the race under its chooser", at<Place::RaceChooser>, []() -> TForm* { return Form2; },
          [] { return Shown{kChooser}; }},
         {"the menu with a chooser left open",
          [](Program& p) {
-             arcadeWithChooser(p);
+             p.goTo(Place::ArcadeChooser);
              p.click(Form3->SpeedButton3);
          },
          []() -> TForm* { return Fmain; }, [] { return Shown{kChooser}; }},
@@ -219,7 +199,7 @@ TEST(RunEnds, closingAScreenWhileAnotherShowsOnlyHidesIt) {
 // Inside one handler a screen may hide before the next shows: the arcade's
 // "Main menu" hides the arcade first.
 TEST_F(Ending, aScreenHiddenBeforeTheNextShowsInOneHandlerEndsNothing) {
-    arcadeWithChooser(program);
+    goTo(Place::ArcadeChooser);
     click(Form6->Image1);
     ASSERT_EQ(shown(), Shown{kArcade});
     click(Form3->SpeedButton3);
@@ -228,7 +208,7 @@ TEST_F(Ending, aScreenHiddenBeforeTheNextShowsInOneHandlerEndsNothing) {
 }
 
 TEST_F(Ending, aChooserLeftAloneEndsTheRunWhenAVehicleIsPicked) {
-    raceWithChooser(program);
+    goTo(Place::RaceChooser);
     closeWindow(*Form2);
     ASSERT_EQ(shown(), Shown{kChooser});
     ASSERT_FALSE(program.app->screens().Terminated());
@@ -244,7 +224,7 @@ TEST(RunEnds, aReportBoxOverTheLastScreenEndsNothing) {
     data.remove("graphics/car1a.bmp");
     Program p(data.path());
     ASSERT_TRUE(p.started());
-    raceWithChooser(p);
+    p.goTo(Place::RaceChooser);
     p.click(Form2->SpeedButton2);
     closeWindow(*Form2);
     const int top = Form2->Shape5.Top;
@@ -264,7 +244,7 @@ TEST(RunEnds, aReportBoxOverTheLastScreenEndsNothing) {
 }
 
 TEST_F(Ending, nothingRunsOnceTheEndIsAsked) {
-    raceWithChooser(program);
+    goTo(Place::RaceChooser);
     click(Form5->Image1);
     click(Form2->SpeedButton2);
     const int top = Form2->Shape5.Top;
@@ -277,7 +257,7 @@ TEST_F(Ending, nothingRunsOnceTheEndIsAsked) {
 }
 
 TEST_F(Ending, aHandlerStartedInsideAnotherIsCountedButAScreensOwnShowIsNot) {
-    toMenu(program);
+    goTo(Place::Menu);
     click(Fmain->Button1); // shows the arcade and its chooser from one click
     EXPECT_EQ(program.app->dispatcher().reentries(), 0);
     program.app->dispatcher().dispatch([&] { program.app->dispatcher().dispatch([] {}); });

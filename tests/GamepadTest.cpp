@@ -32,19 +32,7 @@ void now(Gamepads::Job job) {
 // and its answer run in place.
 class Pads : public ProgramTest {
 public:
-    void toMenu() { program.clickBackground(*Form4); }
-    void toRace() {
-        toMenu();
-        click(Fmain->Button2);
-    }
-    void raceWithCar() {
-        toRace();
-        click(Form5->Image1);
-    }
-    void raceGoing() {
-        raceWithCar();
-        click(Form2->SpeedButton2);
-    }
+    using ProgramTest::goTo;
 
 protected:
     void SetUp() override {
@@ -94,7 +82,7 @@ const PadCase kPadCases[] = {
      [](Program& p) { EXPECT_EQ(p.visibleScreens(), onlyTheMenu()); }},
     {"introBIsEscape", [](Pads&) {}, [](VirtualPad&, auto tap) { tap(SDL_CONTROLLER_BUTTON_B); },
      [](Program& p) { EXPECT_EQ(p.visibleScreens(), onlyTheMenu()); }},
-    {"chooserDpadRightMovesTheCardAndAPicksTheTruck", [](Pads& t) { t.toRace(); },
+    {"chooserDpadRightMovesTheCardAndAPicksTheTruck", [](Pads& t) { t.goTo(Place::RaceChooser); },
      [](VirtualPad&, auto tap) {
          tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
          EXPECT_TRUE(Form5->Selection.Visible);
@@ -104,7 +92,7 @@ const PadCase kPadCases[] = {
          EXPECT_FALSE(Form5->Visible);
          EXPECT_EQ(Form2->Shape3.Width, 57);
      }},
-    {"chooserStickLeftPicksTheMotorcycle", [](Pads& t) { t.toRace(); },
+    {"chooserStickLeftPicksTheMotorcycle", [](Pads& t) { t.goTo(Place::RaceChooser); },
      [](VirtualPad& pad, auto tap) {
          pad.stick(-32768, 0);
          tap(SDL_CONTROLLER_BUTTON_INVALID);
@@ -112,7 +100,7 @@ const PadCase kPadCases[] = {
          tap(SDL_CONTROLLER_BUTTON_A);
      },
      [](Program&) { EXPECT_EQ(Form2->Shape3.Width, 21); }},
-    {"raceDpadSteersAndSetsTheSpeed", [](Pads& t) { t.raceGoing(); },
+    {"raceDpadSteersAndSetsTheSpeed", [](Pads& t) { t.goTo(Place::RaceGoing); },
      [](VirtualPad&, auto tap) {
          tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
          tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
@@ -125,7 +113,7 @@ const PadCase kPadCases[] = {
          EXPECT_EQ(Form2->Shape3.Left, 152 - 10);
          EXPECT_EQ(Unit2::SpeedBonus, 2);
      }},
-    {"raceStickSteersAndSetsTheSpeed", [](Pads& t) { t.raceGoing(); },
+    {"raceStickSteersAndSetsTheSpeed", [](Pads& t) { t.goTo(Place::RaceGoing); },
      [](VirtualPad& pad, auto tap) {
          pad.stick(20000, 0);
          tap(SDL_CONTROLLER_BUTTON_INVALID);
@@ -138,13 +126,13 @@ const PadCase kPadCases[] = {
          EXPECT_EQ(Form2->Shape3.Left, 152 + 10);
          EXPECT_EQ(Unit2::SpeedBonus, 2);
      }},
-    {"raceBIsMainMenu", [](Pads& t) { t.raceGoing(); },
+    {"raceBIsMainMenu", [](Pads& t) { t.goTo(Place::RaceGoing); },
      [](VirtualPad&, auto tap) { tap(SDL_CONTROLLER_BUTTON_B); },
      [](Program& p) {
          EXPECT_EQ(p.visibleScreens(), onlyTheMenu());
          EXPECT_TRUE(Form2->Timer1.Enabled);
      }},
-    {"raceStartHoldsTheGameAndStartAgainGoesOn", [](Pads& t) { t.raceGoing(); },
+    {"raceStartHoldsTheGameAndStartAgainGoesOn", [](Pads& t) { t.goTo(Place::RaceGoing); },
      [](VirtualPad&, auto tap) {
          tap(SDL_CONTROLLER_BUTTON_START);
          EXPECT_TRUE(Form2->PauseLabel.Visible);
@@ -157,7 +145,7 @@ const PadCase kPadCases[] = {
          EXPECT_FALSE(Form2->PauseLabel.Visible);
          EXPECT_TRUE(Form2->Timer1.Enabled);
      }},
-    {"raceBackShowsTheKeyCardAndHoldsTheGame", [](Pads& t) { t.raceGoing(); },
+    {"raceBackShowsTheKeyCardAndHoldsTheGame", [](Pads& t) { t.goTo(Place::RaceGoing); },
      [](VirtualPad&, auto tap) {
          tap(SDL_CONTROLLER_BUTTON_BACK);
          EXPECT_EQ(static_cast<Application&>(Form2->services()).keyCardShownOn(), Form2);
@@ -169,7 +157,7 @@ const PadCase kPadCases[] = {
          EXPECT_TRUE(Form2->Visible);
          EXPECT_TRUE(Form2->Timer1.Enabled);
      }},
-    {"raceAIsNewGame", [](Pads& t) { t.raceWithCar(); },
+    {"raceAIsNewGame", [](Pads& t) { t.goTo(Place::Race); },
      [](VirtualPad&, auto tap) { tap(SDL_CONTROLLER_BUTTON_A); },
      [](Program&) {
          EXPECT_EQ(Form2->Label3.Caption, "GO!!!");
@@ -200,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PadInputs, ::testing::ValuesIn(kPadCases),
 // A held direction steps once, waits the desktop's repeat delay, then
 // steps at its repeat rate until let go.
 TEST_F(Pads, aHeldDirectionRepeatsLikeAHeldKey) {
-    raceGoing();
+    goTo(Place::RaceGoing);
     VirtualPad pad;
     plugIn(pad);
     const PadRepeat repeat = pads.repeat();
@@ -224,7 +212,7 @@ TEST_F(Pads, aHeldDirectionRepeatsLikeAHeldKey) {
 // Past half way the stick counts; it keeps counting until it comes back
 // under a third, so a thumb resting near the line does not flicker.
 TEST_F(Pads, theStickCountsWithADeadZoneThatHoldsOnce) {
-    raceGoing();
+    goTo(Place::RaceGoing);
     VirtualPad pad;
     plugIn(pad);
     const int start = Form2->Shape3.Left;
@@ -263,7 +251,7 @@ TEST_F(Pads, aPadPulledOutIsClosedAndOnePluggedInAgainWorks) {
         EXPECT_EQ(pads.openPads(), 1);
         EXPECT_TRUE(pads.reading());
         // Pulled out while a direction is held: nothing goes on repeating.
-        raceGoing();
+        goTo(Place::RaceGoing);
         pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
         advance(Gamepads::kReadMs);
         pad.unplug();
@@ -285,7 +273,7 @@ TEST_F(Pads, aPadPulledOutIsClosedAndOnePluggedInAgainWorks) {
 
 // Two pads: either one plays, and pulling one out leaves the other working.
 TEST_F(Pads, twoPadsBothPlay) {
-    raceGoing();
+    goTo(Place::RaceGoing);
     VirtualPad first;
     VirtualPad second;
     plugIn(first);

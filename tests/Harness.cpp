@@ -2,9 +2,17 @@
 #include "Harness.h"
 
 #include "app/Program.h"
+#include "game/Unit2.h"
+#include "game/Unit3.h"
+#include "game/Unit5.h"
+#include "game/Unit6.h"
 #include "platform/media/Fonts.h"
+#include "screens/Unit1.h"
+#include "screens/Unit4.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +135,58 @@ void Program::clickBackground(platform::TForm& form) {
 
 void Program::key(platform::TForm& form, int virtualKey, bool autoRepeat) {
     form.keyDown(virtualKey, autoRepeat);
+}
+
+void Program::press(platform::TForm& form, Qt::Key key, Qt::KeyboardModifiers mods,
+                    bool autoRepeat) {
+    QWidget* window = viewOf(form).window();
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QKeyEvent down(QEvent::KeyPress, key, mods, QString(), autoRepeat);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, QString(), autoRepeat);
+    QApplication::sendEvent(target, &up);
+}
+
+void Program::goTo(Place place) {
+    switch (place) {
+    case Place::Intro:
+        return;
+    case Place::Menu:
+        clickBackground(*Form4);
+        return;
+    case Place::Help:
+        goTo(Place::Menu);
+        click(Fmain->Button4);
+        return;
+    case Place::About:
+        goTo(Place::Menu);
+        click(Fmain->Button5);
+        return;
+    case Place::RaceChooser:
+        goTo(Place::Menu);
+        click(Fmain->Button2);
+        return;
+    case Place::Race:
+        goTo(Place::RaceChooser);
+        click(Form5->Image1);
+        return;
+    case Place::RaceGoing:
+        goTo(Place::Race);
+        click(Form2->SpeedButton2);
+        return;
+    case Place::ArcadeChooser:
+        goTo(Place::Menu);
+        click(Fmain->Button1);
+        return;
+    case Place::Arcade:
+        goTo(Place::ArcadeChooser);
+        click(Form6->Image1);
+        return;
+    case Place::ArcadeGoing:
+        goTo(Place::Arcade);
+        click(Form3->SpeedButton2);
+        return;
+    }
 }
 
 platform::FormView& viewOf(const platform::TForm& form) {

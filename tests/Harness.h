@@ -10,6 +10,7 @@
 #include "platform/program/Application.h"
 #include "platform/view/FormView.h"
 
+#include <QtCore/qnamespace.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,6 +85,21 @@ private:
     std::string path_;
 };
 
+// Where a test can take the program from its intro, each reached by the clicks
+// a player would make. The vehicle picked is the car.
+enum class Place {
+    Intro,
+    Menu,
+    Help,
+    About,
+    RaceChooser, // the race with its chooser over it
+    Race,        // the race, no game started yet
+    RaceGoing,   // a game of the race under way
+    ArcadeChooser,
+    Arcade,
+    ArcadeGoing,
+};
+
 // The whole program as main() starts it, on the manual clock, with silent
 // audio and recorded reports.
 class Program {
@@ -103,6 +119,13 @@ public:
     void click(platform::Control& control);
     void clickBackground(platform::TForm& form);
     void key(platform::TForm& form, int virtualKey, bool autoRepeat = false);
+    // A key as the toolkit delivers it: to the focused widget if the screen
+    // has one (a push button, a text box), else to the screen's window, whose
+    // own keys and key map come before the screen.
+    void press(platform::TForm& form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+               bool autoRepeat = false);
+    // From the intro, as it starts.
+    void goTo(Place place);
     // Screens showing right now, by their captions.
     std::vector<std::string> visibleScreens() const;
 
@@ -144,6 +167,11 @@ protected:
     void key(platform::TForm& form, int vk, bool autoRepeat = false) {
         program.key(form, vk, autoRepeat);
     }
+    void press(platform::TForm& form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+               bool autoRepeat = false) {
+        program.press(form, key, mods, autoRepeat);
+    }
+    void goTo(Place place) { program.goTo(place); }
 
     Program program;
 };

@@ -45,7 +45,7 @@ class HelpAbout : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        program.clickBackground(*Form4);
+        goTo(Place::Menu);
     }
 };
 

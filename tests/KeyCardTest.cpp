@@ -37,15 +37,6 @@ constexpr int kRightOfThePlayer = 115;
 class KeyCards : public ProgramTest {
 protected:
     Application& app() { return *program.app; }
-    // A key as the toolkit delivers it: to the focused widget, else the window.
-    void press(TForm& form, Qt::Key key, bool autoRepeat = false) {
-        QWidget* window = viewOf(form).window();
-        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
-        QApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
-        QApplication::sendEvent(target, &up);
-    }
     // A click as the toolkit delivers it, on a widget at its middle.
     void mouseClick(QWidget& on) {
         const QPointF at = QRectF(on.rect()).center();
@@ -58,10 +49,8 @@ protected:
     }
     void raceGoing() {
         program.app->random().setSource([](int n) { return n == 6 ? 0 : kRightOfThePlayer; });
-        program.clickBackground(*Form4);
-        click(Fmain->Button2);
-        click(Form5->Image1);
-        key(*Form2, VK_RETURN);
+        goTo(Place::Race);
+        press(*Form2, Qt::Key_Return);
         advance(400);
     }
 
@@ -193,7 +182,7 @@ TEST_F(KeyCards, anyKeyOrClickClosesItAndDoesNothingElse) {
     EXPECT_FALSE(Form5->Visible);
     // Held F1 does not close the card it opened.
     press(*Fmain, Qt::Key_F1);
-    press(*Fmain, Qt::Key_F1, true);
+    press(*Fmain, Qt::Key_F1, Qt::NoModifier, true);
     EXPECT_EQ(app().keyCardShownOn(), Fmain);
     // A click on the screen's background closes it too.
     mouseClick(*viewOf(*Fmain).window());
@@ -243,7 +232,7 @@ TEST_F(KeyCards, aPausedRaceStaysPausedAfterTheCard) {
 }
 
 TEST_F(KeyCards, theCardFollowsTheZoomAndGoesWithItsScreen) {
-    program.clickBackground(*Form4);
+    goTo(Place::Menu);
     press(*Fmain, Qt::Key_F1);
     const QSize card = keyCardSize(keyCardLines(app().screens().keyCardPlace(*Fmain)));
     app().view().setZoom(2);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Keys added to screens that ignored them: each does what a click on that
-// screen already does, once per press.
+// The keys of each screen: each does what a click on that screen does, once
+// per press. Pressed on the screen's window, so they pass the window's own
+// keys and the key map as the player's do.
 
 #include "Harness.h"
 
@@ -34,22 +35,13 @@ struct KeyCase {
     // Brings the screen up as a player would have it.
     std::function<void(Program&)> before;
     std::function<TForm&()> screen;
-    std::vector<int> keys;
+    std::vector<Qt::Key> keys;
     std::function<void(Program&)> expect;
 };
 
 void showsOnlyTheMenu(Program& p) {
     EXPECT_TRUE(Fmain->Visible);
     EXPECT_EQ(p.visibleScreens(), std::vector<std::string>{"Z-VORTAN 99 - Главное меню"});
-}
-
-void raceShown(Program& p) {
-    p.click(Fmain->Button2);
-    p.click(Form5->Image1);
-}
-void arcadeShown(Program& p) {
-    p.click(Fmain->Button1);
-    p.click(Form6->Image1);
 }
 
 void aGameStarted(TForm& mode, Label& message, Timer& tick) {
@@ -65,56 +57,42 @@ void picked(Image& player, int width, TForm& chooser) {
     EXPECT_FALSE(chooser.Visible);
 }
 
-void toMenu(Program& p) {
-    p.clickBackground(*Form4);
-}
-
 const KeyCase kCases[] = {
     {"introEnter",
-     [](Program&) {},
+     [](Program& p) { p.goTo(Place::Intro); },
      []() -> TForm& { return *Form4; },
-     {VK_RETURN},
+     {Qt::Key_Return},
      [](Program& p) {
          showsOnlyTheMenu(p);
          EXPECT_FALSE(Form4->Timer1.Enabled);
      }},
     {"introSpace",
-     [](Program&) {},
+     [](Program& p) { p.goTo(Place::Intro); },
      []() -> TForm& { return *Form4; },
-     {VK_SPACE},
+     {Qt::Key_Space},
      showsOnlyTheMenu},
     {"introEscape",
-     [](Program&) {},
+     [](Program& p) { p.goTo(Place::Intro); },
      []() -> TForm& { return *Form4; },
-     {VK_ESCAPE},
+     {Qt::Key_Escape},
      showsOnlyTheMenu},
     {"raceEnter",
-     [](Program& p) {
-         toMenu(p);
-         raceShown(p);
-     },
+     [](Program& p) { p.goTo(Place::Race); },
      []() -> TForm& { return *Form2; },
-     {VK_RETURN},
+     {Qt::Key_Return},
      [](Program&) {
          aGameStarted(*Form2, Form2->Label3, Form2->Timer1);
          EXPECT_TRUE(Form2->Timer3.Enabled);
      }},
     {"raceF2",
-     [](Program& p) {
-         toMenu(p);
-         raceShown(p);
-     },
+     [](Program& p) { p.goTo(Place::Race); },
      []() -> TForm& { return *Form2; },
-     {VK_F2},
+     {Qt::Key_F2},
      [](Program&) { aGameStarted(*Form2, Form2->Label3, Form2->Timer1); }},
     {"raceEscape",
-     [](Program& p) {
-         toMenu(p);
-         raceShown(p);
-         p.click(Form2->SpeedButton2);
-     },
+     [](Program& p) { p.goTo(Place::RaceGoing); },
      []() -> TForm& { return *Form2; },
-     {VK_ESCAPE},
+     {Qt::Key_Escape},
      [](Program& p) {
          showsOnlyTheMenu(p);
          EXPECT_FALSE(Form2->MediaPlayer1.Playing());
@@ -122,146 +100,110 @@ const KeyCase kCases[] = {
          EXPECT_TRUE(Form2->Timer1.Enabled);
      }},
     {"arcadeEnter",
-     [](Program& p) {
-         toMenu(p);
-         arcadeShown(p);
-     },
+     [](Program& p) { p.goTo(Place::Arcade); },
      []() -> TForm& { return *Form3; },
-     {VK_RETURN},
+     {Qt::Key_Return},
      [](Program&) { aGameStarted(*Form3, Form3->Label3, Form3->Timer1); }},
     {"arcadeF2",
-     [](Program& p) {
-         toMenu(p);
-         arcadeShown(p);
-     },
+     [](Program& p) { p.goTo(Place::Arcade); },
      []() -> TForm& { return *Form3; },
-     {VK_F2},
+     {Qt::Key_F2},
      [](Program&) { aGameStarted(*Form3, Form3->Label3, Form3->Timer1); }},
     {"arcadeEscape",
-     [](Program& p) {
-         toMenu(p);
-         arcadeShown(p);
-         p.click(Form3->SpeedButton2);
-     },
+     [](Program& p) { p.goTo(Place::ArcadeGoing); },
      []() -> TForm& { return *Form3; },
-     {VK_ESCAPE},
+     {Qt::Key_Escape},
      [](Program& p) {
          showsOnlyTheMenu(p);
          EXPECT_FALSE(Form3->MediaPlayer1.Playing());
          EXPECT_TRUE(Form3->Timer1.Enabled);
      }},
     {"helpEscape",
-     [](Program& p) {
-         toMenu(p);
-         p.click(Fmain->Button4);
-     },
+     [](Program& p) { p.goTo(Place::Help); },
      []() -> TForm& { return *Form9; },
-     {VK_ESCAPE},
+     {Qt::Key_Escape},
      showsOnlyTheMenu},
     {"aboutEscape",
-     [](Program& p) {
-         toMenu(p);
-         p.click(Fmain->Button5);
-     },
+     [](Program& p) { p.goTo(Place::About); },
      []() -> TForm& { return *Form8; },
-     {VK_ESCAPE},
+     {Qt::Key_Escape},
      showsOnlyTheMenu},
     // The pictures stand motorcycle, car, monster truck; the card starts on the car.
     {"raceChooserEnterPicksTheCar",
-     [](Program& p) {
-         toMenu(p);
-         p.click(Fmain->Button2);
-     },
+     [](Program& p) { p.goTo(Place::RaceChooser); },
      []() -> TForm& { return *Form5; },
-     {VK_RETURN},
+     {Qt::Key_Return},
      [](Program&) { picked(Form2->Shape3, 33, *Form5); }},
     {"raceChooserLeftSpacePicksTheMotorcycle",
-     [](Program& p) {
-         toMenu(p);
-         p.click(Fmain->Button2);
-     },
+     [](Program& p) { p.goTo(Place::RaceChooser); },
      []() -> TForm& { return *Form5; },
-     {VK_LEFT, VK_SPACE},
+     {Qt::Key_Left, Qt::Key_Space},
      [](Program&) { picked(Form2->Shape3, 21, *Form5); }},
     {"arcadeChooserRightEnterPicksTheTruck",
-     [](Program& p) {
-         toMenu(p);
-         p.click(Fmain->Button1);
-     },
+     [](Program& p) { p.goTo(Place::ArcadeChooser); },
      []() -> TForm& { return *Form6; },
-     {VK_RIGHT, VK_RETURN},
+     {Qt::Key_Right, Qt::Key_Return},
      [](Program&) { picked(Form3->Shape3, 57, *Form6); }},
     {"arcadeChooserStopsAtEitherEnd",
-     [](Program& p) {
-         toMenu(p);
-         p.click(Fmain->Button1);
-     },
+     [](Program& p) { p.goTo(Place::ArcadeChooser); },
      []() -> TForm& { return *Form6; },
-     {VK_LEFT, VK_LEFT, VK_LEFT, VK_RIGHT, VK_RETURN},
+     {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return},
      [](Program&) { picked(Form3->Shape3, 33, *Form6); }},
     {"raceChooserEscapeClosesItWithoutAChoice",
-     [](Program& p) {
-         toMenu(p);
-         p.click(Fmain->Button2);
-     },
+     [](Program& p) { p.goTo(Place::RaceChooser); },
      []() -> TForm& { return *Form5; },
-     {VK_RIGHT, VK_ESCAPE},
+     {Qt::Key_Right, Qt::Key_Escape},
      [](Program& p) {
          EXPECT_FALSE(Form5->Visible);
          EXPECT_EQ(Form2->Shape3.Picture.bitmap(), nullptr);
          EXPECT_EQ(p.visibleScreens(), std::vector<std::string>{"Z-VORTAN-99"});
      }},
     {"arcadeChooserHasNoCloseSoEscapeDoesNothing",
-     [](Program& p) {
-         toMenu(p);
-         p.click(Fmain->Button1);
-     },
+     [](Program& p) { p.goTo(Place::ArcadeChooser); },
      []() -> TForm& { return *Form6; },
-     {VK_ESCAPE},
+     {Qt::Key_Escape},
      [](Program&) {
          EXPECT_TRUE(Form6->Visible);
          EXPECT_EQ(Form3->Shape3.Picture.bitmap(), nullptr);
      }},
 };
 
-class NewKeys : public ProgramTest, public ::testing::WithParamInterface<KeyCase> {};
+class ScreenKeys : public ProgramTest, public ::testing::WithParamInterface<KeyCase> {};
 
-TEST_P(NewKeys, doWhatTheScreensClickDoes) {
+TEST_P(ScreenKeys, doWhatAClickOnThatScreenDoes) {
     const KeyCase& c = GetParam();
     c.before(program);
-    for (int k : c.keys) {
-        key(c.screen(), k);
+    for (Qt::Key k : c.keys) {
+        press(c.screen(), k);
     }
     c.expect(program);
     EXPECT_TRUE(program.reporter.errors.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, NewKeys, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenKeys, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class Keys : public ProgramTest {};
 
 TEST_F(Keys, aHeldDownKeyActsOnceButSteeringStillRepeats) {
-    toMenu(program);
-    raceShown(program);
-    key(*Form2, VK_RETURN);
+    goTo(Place::Race);
+    press(*Form2, Qt::Key_Return);
     advance(400);
     const int top = Form2->Shape5.Top;
     // Enter held down: its repeats would start the race anew.
-    key(*Form2, VK_RETURN, true);
+    press(*Form2, Qt::Key_Return, Qt::NoModifier, true);
     EXPECT_EQ(Form2->Shape5.Top, top);
-    key(*Form2, VK_LEFT, true);
-    key(*Form2, VK_LEFT, true);
+    press(*Form2, Qt::Key_Left, Qt::NoModifier, true);
+    press(*Form2, Qt::Key_Left, Qt::NoModifier, true);
     EXPECT_EQ(Form2->Shape3.Left, 132);
 }
 
 TEST_F(Keys, theChoosersCardShowsOnlyOnceAKeyIsUsedAndEachShowingStartsOnTheCar) {
-    toMenu(program);
-    click(Fmain->Button2);
+    goTo(Place::RaceChooser);
     Image& card = Form5->Selection;
     EXPECT_FALSE(card.Visible);
 
-    key(*Form5, VK_RIGHT);
+    press(*Form5, Qt::Key_Right);
     EXPECT_TRUE(card.Visible);
     // Round the monster truck, below it in drawing order so clicks reach it.
     EXPECT_EQ(card.Left, Form5->Image2.Left - 5);
@@ -278,15 +220,14 @@ TEST_F(Keys, theChoosersCardShowsOnlyOnceAKeyIsUsedAndEachShowingStartsOnTheCar)
     click(Form2->SpeedButton1);
     click(Fmain->Button2);
     EXPECT_FALSE(card.Visible);
-    key(*Form5, VK_LEFT);
+    press(*Form5, Qt::Key_Left);
     EXPECT_EQ(card.Left, Form5->Shap2.Left - 5);
 }
 
 // Through the toolkit: the focused widget has the key first. A push button
 // takes Enter itself; Escape goes past the text box and the button to the screen.
 TEST_F(Keys, aKeyReachesTheScreenPastItsWidgetsAndDoesOneThing) {
-    toMenu(program);
-    click(Fmain->Button4);
+    goTo(Place::Help);
     QWidget* memo = viewOf(*Form9).widgetFor(Form9->Memo1);
     QWidget* back = viewOf(*Form9).widgetFor(Form9->Button1);
     QTest::keyClick(memo, Qt::Key_Escape);
@@ -305,7 +246,8 @@ TEST_F(Keys, aKeyReachesTheScreenPastItsWidgetsAndDoesOneThing) {
     EXPECT_TRUE(Fmain->Visible);
 
     // The race's window: a held Enter's repeats come marked as such.
-    raceShown(program);
+    click(Fmain->Button2);
+    click(Form5->Image1);
     QWidget* race = viewOf(*Form2).window();
     QTest::keyClick(race, Qt::Key_Return);
     EXPECT_TRUE(Form2->Timer1.Enabled);

@@ -27,7 +27,7 @@ protected:
 
     void SetUp() override {
         ProgramTest::SetUp();
-        program.clickBackground(*Form4);
+        goTo(Place::Menu);
         ASSERT_TRUE(menu.Visible);
     }
     std::set<TForm*> shown() const {

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Holding a game with P or Pause, pressed on the screen's window as the player
+// presses them: what stops, what goes on, and where there is nothing to hold.
 #include "Harness.h"
 
 #include "game/Unit2.h"
@@ -23,7 +25,7 @@ constexpr int kRightOfThePlayer = 115;
 
 struct Mode {
     const char* name;
-    int pauseKey;
+    Qt::Key pauseKey;
     TForm& (*screen)();
     Button& (*menuButton)();
     Image& (*car)(); // the chooser's car picture
@@ -35,12 +37,12 @@ struct Mode {
 };
 
 const Mode kModes[] = {
-    {"raceP", 'P', []() -> TForm& { return *Form2; }, []() -> Button& { return Fmain->Button2; },
-     []() -> Image& { return Form5->Image1; }, []() -> Image& { return Form2->Shape5; },
-     []() -> Image& { return Form2->Shape3; }, []() -> Timer& { return Form2->Timer1; },
-     []() -> MediaPlayer& { return Form2->MediaPlayer1; },
+    {"raceP", Qt::Key_P, []() -> TForm& { return *Form2; },
+     []() -> Button& { return Fmain->Button2; }, []() -> Image& { return Form5->Image1; },
+     []() -> Image& { return Form2->Shape5; }, []() -> Image& { return Form2->Shape3; },
+     []() -> Timer& { return Form2->Timer1; }, []() -> MediaPlayer& { return Form2->MediaPlayer1; },
      []() -> Label& { return Form2->PauseLabel; }},
-    {"arcadePause", VK_PAUSE, []() -> TForm& { return *Form3; },
+    {"arcadePause", Qt::Key_Pause, []() -> TForm& { return *Form3; },
      []() -> Button& { return Fmain->Button1; }, []() -> Image& { return Form6->Image1; },
      []() -> Image& { return Form3->Shape5; }, []() -> Image& { return Form3->Shape3; },
      []() -> Timer& { return Form3->Timer1; }, []() -> MediaPlayer& { return Form3->MediaPlayer1; },
@@ -52,7 +54,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         program.app->random().setSource([](int n) { return n == 6 ? 0 : kRightOfThePlayer; });
-        program.clickBackground(*Form4);
+        goTo(Place::Menu);
     }
     void enter(const Mode& m) {
         click(m.menuButton());
@@ -65,11 +67,11 @@ class PauseInEitherMode : public Pause, public ::testing::WithParamInterface<Mod
 TEST_P(PauseInEitherMode, holdsTheRoadAndTheMusicStillThenGoesOnFromThere) {
     const Mode& m = GetParam();
     enter(m);
-    key(m.screen(), VK_RETURN);
+    press(m.screen(), Qt::Key_Return);
     advance(400);
     EXPECT_FALSE(m.sign().Visible);
 
-    key(m.screen(), m.pauseKey);
+    press(m.screen(), m.pauseKey);
     EXPECT_TRUE(m.sign().Visible);
     EXPECT_FALSE(m.tick().Enabled);
     EXPECT_FALSE(m.music().Playing());
@@ -77,15 +79,15 @@ TEST_P(PauseInEitherMode, holdsTheRoadAndTheMusicStillThenGoesOnFromThere) {
     const auto position = m.music().Position();
     const std::string clock = Form2->Label5.Caption;
     advance(5000);
-    key(m.screen(), VK_LEFT);
-    key(m.screen(), VK_RIGHT);
-    key(m.screen(), VK_RIGHT);
+    press(m.screen(), Qt::Key_Left);
+    press(m.screen(), Qt::Key_Right);
+    press(m.screen(), Qt::Key_Right);
     EXPECT_EQ(m.enemy().Top, top);
     EXPECT_EQ(m.player().Left, 152);
     EXPECT_EQ(m.music().Position(), position);
     EXPECT_EQ(Form2->Label5.Caption.get(), clock);
 
-    key(m.screen(), m.pauseKey);
+    press(m.screen(), m.pauseKey);
     EXPECT_FALSE(m.sign().Visible);
     EXPECT_TRUE(m.tick().Enabled);
     EXPECT_TRUE(m.music().Playing());
@@ -96,7 +98,7 @@ TEST_P(PauseInEitherMode, holdsTheRoadAndTheMusicStillThenGoesOnFromThere) {
     advance(1000);
     EXPECT_GT(m.music().Position(), position);
     EXPECT_LT(m.music().Position(), position + 2000);
-    key(m.screen(), VK_LEFT);
+    press(m.screen(), Qt::Key_Left);
     EXPECT_EQ(m.player().Left, 142);
     EXPECT_TRUE(program.reporter.errors.empty());
 }
@@ -104,11 +106,11 @@ TEST_P(PauseInEitherMode, holdsTheRoadAndTheMusicStillThenGoesOnFromThere) {
 TEST_P(PauseInEitherMode, aHeldGameLeftThroughMainMenuStaysHeldUntilNewGame) {
     const Mode& m = GetParam();
     enter(m);
-    key(m.screen(), VK_RETURN);
+    press(m.screen(), Qt::Key_Return);
     advance(400);
-    key(m.screen(), m.pauseKey);
+    press(m.screen(), m.pauseKey);
     const int top = m.enemy().Top;
-    key(m.screen(), VK_ESCAPE);
+    press(m.screen(), Qt::Key_Escape);
     EXPECT_TRUE(Fmain->Visible);
     advance(10000);
     click(m.menuButton());
@@ -116,7 +118,7 @@ TEST_P(PauseInEitherMode, aHeldGameLeftThroughMainMenuStaysHeldUntilNewGame) {
     EXPECT_FALSE(m.tick().Enabled);
     EXPECT_EQ(m.enemy().Top, top);
 
-    key(m.screen(), VK_F2);
+    press(m.screen(), Qt::Key_F2);
     EXPECT_FALSE(m.sign().Visible);
     EXPECT_TRUE(m.tick().Enabled);
     EXPECT_TRUE(m.music().Playing());
@@ -128,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, PauseInEitherMode, ::testing::ValuesIn(kModes),
 
 TEST_F(Pause, theRaceClockAndTickStartFreshIntervalsWhenThePauseEnds) {
     enter(kModes[0]);
-    key(*Form2, VK_RETURN);
+    press(*Form2, Qt::Key_Return);
     advance(kClockTick - 100);
-    key(*Form2, 'P');
+    press(*Form2, Qt::Key_P);
     advance(1000);
-    key(*Form2, 'P');
+    press(*Form2, Qt::Key_P);
     advance(kClockTick - 1);
     EXPECT_EQ(Form2->Label5.Caption, "50");
     advance(1);
@@ -141,19 +143,19 @@ TEST_F(Pause, theRaceClockAndTickStartFreshIntervalsWhenThePauseEnds) {
 
 TEST_F(Pause, theSecondAfterACrashCanBeHeldAndItsRespawnWaits) {
     enter(kModes[0]);
-    key(*Form2, VK_RETURN);
+    press(*Form2, Qt::Key_Return);
     for (int i = 0; i < 7; ++i) {
-        key(*Form2, VK_LEFT);
+        press(*Form2, Qt::Key_Left);
     }
     ASSERT_TRUE(Form2->Shape4.Visible);
     advance(500);
-    key(*Form2, 'P');
+    press(*Form2, Qt::Key_P);
     EXPECT_TRUE(Form2->PauseLabel.Visible);
     EXPECT_FALSE(Form2->Timer2.Enabled);
     EXPECT_FALSE(Form2->Timer3.Enabled);
     advance(5000);
     EXPECT_TRUE(Form2->Shape4.Visible);
-    key(*Form2, 'P');
+    press(*Form2, Qt::Key_P);
     advance(kRespawn - 1);
     EXPECT_TRUE(Form2->Shape4.Visible);
     advance(1);
@@ -163,11 +165,11 @@ TEST_F(Pause, theSecondAfterACrashCanBeHeldAndItsRespawnWaits) {
 
 TEST_F(Pause, upAndDownStillSetTheRacesSpeedWhileItIsHeld) {
     enter(kModes[0]);
-    key(*Form2, VK_RETURN);
-    key(*Form2, 'P');
-    key(*Form2, VK_UP);
-    key(*Form2, VK_UP);
-    key(*Form2, VK_DOWN);
+    press(*Form2, Qt::Key_Return);
+    press(*Form2, Qt::Key_P);
+    press(*Form2, Qt::Key_Up);
+    press(*Form2, Qt::Key_Up);
+    press(*Form2, Qt::Key_Down);
     EXPECT_EQ(Unit2::SpeedBonus, 2);
     EXPECT_TRUE(Form2->PauseLabel.Visible);
 }
@@ -191,7 +193,7 @@ const Still kStill[] = {
      [](Program& p) {
          p.click(Fmain->Button2);
          p.click(Form5->Image1);
-         p.key(*Form2, VK_RETURN);
+         p.press(*Form2, Qt::Key_Return);
          p.advance(51 * kClockTick + 100);
          ASSERT_EQ(Form2->Label3.Caption, "Time up");
      },
@@ -206,9 +208,9 @@ const Still kStill[] = {
      [](Program& p) {
          p.click(Fmain->Button1);
          p.click(Form6->Image1);
-         p.key(*Form3, VK_RETURN);
+         p.press(*Form3, Qt::Key_Return);
          for (int i = 0; i < 7; ++i) {
-             p.key(*Form3, VK_LEFT);
+             p.press(*Form3, Qt::Key_Left);
          }
          ASSERT_TRUE(Form3->Shape4.Visible);
      },
@@ -219,7 +221,7 @@ class NothingToHold : public Pause, public ::testing::WithParamInterface<Still> 
 
 TEST_P(NothingToHold, pauseKeyDoesNothing) {
     GetParam().reach(program);
-    key(GetParam().screen(), 'P');
+    press(GetParam().screen(), Qt::Key_P);
     EXPECT_FALSE(GetParam().sign().Visible);
 }
 

@@ -341,7 +341,7 @@ TEST_F(Race, realMouseAndKeyEventsOnTheWindowDriveTheRace) {
 }
 
 TEST_F(Race, theRaceMusicIsReallyHeardAndFallsSilentAtMainMenu) {
-    program.clickBackground(*Form4); // the intro's sounds stay unheard
+    goTo(Place::Menu); // the intro's sounds stay unheard
     race.Show();
     trafficOnTheRight();
     newGame();

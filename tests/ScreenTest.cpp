@@ -91,7 +91,7 @@ void clickAt(TForm& form, QPoint p) {
     QTest::mouseClick(windowOf(form)->windowHandle(), Qt::LeftButton, {}, p);
 }
 
-void press(TForm& form, Qt::Key key, bool autoRepeat = false) {
+void pressOnWindow(TForm& form, Qt::Key key, bool autoRepeat = false) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
     QCoreApplication::sendEvent(windowOf(form)->windowHandle(), &down);
 }
@@ -146,8 +146,8 @@ TEST_F(Screens, keysReachTheScreenAfterASpeedButtonClickAutoRepeatIncluded) {
     for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}) {
         QTest::keyClick(windowOf(*Pad)->windowHandle(), key);
     }
-    press(*Pad, Qt::Key_Up, true);
-    press(*Pad, Qt::Key_Up, true);
+    pressOnWindow(*Pad, Qt::Key_Up, true);
+    pressOnWindow(*Pad, Qt::Key_Up, true);
     EXPECT_EQ(Pad->keys, (std::vector<int>{37, 38, 39, 40, 38, 38}));
 }
 

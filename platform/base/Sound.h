@@ -11,8 +11,9 @@ namespace platform {
 class Sound {
 public:
     virtual ~Sound() = default;
-    virtual void play() = 0;   // from the current position; nothing at end; a playing one asks for a lost card again
-    virtual void stop() = 0;   // halts, keeps the position
+    virtual void play() = 0; // from the current position; nothing at end; a playing one asks for a
+                             // lost card again
+    virtual void stop() = 0; // halts, keeps the position
     virtual void rewind() = 0; // back to the start; does not change playing/stopped
     virtual bool playing() const = 0;
     virtual bool atEnd() const = 0;

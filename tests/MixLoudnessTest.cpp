@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// How loud each tune and effect leaves the mixer, alone and all at once.
 #include "Harness.h"
 
 #include "game/Unit2.h"
@@ -28,12 +29,12 @@ std::vector<std::pair<const char*, MediaPlayer*>> everyPlayer() {
 
 } // namespace
 
-class SoundLevels : public ProgramTest {
+class MixLoudness : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        program.clickBackground(*Form4); // the intro's own sounds stay unplayed
-        advance(500);                    // the SoundFont is in
+        goTo(Place::Menu); // the intro's own sounds stay unplayed
+        advance(500);      // the SoundFont is in
         program.speaker->takePeak();
         program.speaker->takeRms();
     }
@@ -41,7 +42,7 @@ protected:
 
 // Each piece alone: loud enough to be heard over the others' level, never
 // so loud that it dwarfs them. Levels are of what leaves the mixer.
-TEST_F(SoundLevels, everyTuneAndEffectPlaysAtABalancedLevel) {
+TEST_F(MixLoudness, everyTuneAndEffectPlaysAtABalancedLevel) {
     constexpr double kQuietestRms = -27.0, kLoudestRms = -16.0, kLoudestPeak = -3.0;
     for (auto [name, player] : everyPlayer()) {
         SCOPED_TRACE(name);
@@ -57,7 +58,7 @@ TEST_F(SoundLevels, everyTuneAndEffectPlaysAtABalancedLevel) {
     }
 }
 
-TEST_F(SoundLevels, allEightPlayingAtOnceNeverClip) {
+TEST_F(MixLoudness, allEightPlayingAtOnceNeverClip) {
     for (auto [name, player] : everyPlayer()) {
         player->Rewind();
         player->Play();

@@ -37,7 +37,7 @@ using namespace platform;
 
 namespace {
 
-class Volume : public ::testing::Test {
+class SoundLevel : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(program->started()); }
     void restart() {
@@ -46,16 +46,9 @@ protected:
         ASSERT_TRUE(program->started());
     }
     Application& app() { return *program->app; }
-    // A key as the toolkit delivers it: to the focused widget if the screen
-    // has one (a push button, a text box), else to the screen's window.
     void press(TForm& form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier,
                bool autoRepeat = false) {
-        QWidget* window = viewOf(form).window();
-        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-        QKeyEvent down(QEvent::KeyPress, key, mods, QString(), autoRepeat);
-        QApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, mods, QString(), autoRepeat);
-        QApplication::sendEvent(target, &up);
+        program->press(form, key, mods, autoRepeat);
     }
     float gain() { return program->audio->gain(); }
     void advance(std::int64_t ms) { program->advance(ms); }
@@ -112,7 +105,7 @@ const Step kSteps[] = {
     {static_cast<Qt::Key>(u'Ь'), Qt::NoModifier, 10, false},
 };
 
-TEST_F(Volume, theSoundKeysWorkOnEveryScreenWhereverTheFocusIsAndReachNoScreen) {
+TEST_F(SoundLevel, theSoundKeysWorkOnEveryScreenWhereverTheFocusIsAndReachNoScreen) {
     for (const Screen& screen : kScreens) {
         SCOPED_TRACE(screen.name);
         restart();
@@ -137,7 +130,7 @@ TEST_F(Volume, theSoundKeysWorkOnEveryScreenWhereverTheFocusIsAndReachNoScreen) 
     }
 }
 
-TEST_F(Volume, theOtherKeysOnTheseScreensDoWhatTheyDidBefore) {
+TEST_F(SoundLevel, zoomSteeringSpeedAndPauseKeysLeaveTheLevelAlone) {
     // Ctrl with them still zooms, and the race's keys still steer and pause.
     press(*Form4, Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_EQ(app().view().zoom(), 2);
@@ -147,10 +140,7 @@ TEST_F(Volume, theOtherKeysOnTheseScreensDoWhatTheyDidBefore) {
     EXPECT_EQ(app().sound().volume(), 10);
     EXPECT_EQ(app().sound().levelShownOn(), nullptr);
 
-    program->clickBackground(*Form4);
-    program->click(Fmain->Button2);
-    program->click(Form5->Image1);
-    program->click(Form2->SpeedButton2);
+    program->goTo(Place::RaceGoing);
     const int bonus = Unit2::SpeedBonus;
     press(*Form2, Qt::Key_Up);
     EXPECT_EQ(Unit2::SpeedBonus, bonus + 2);
@@ -162,7 +152,7 @@ TEST_F(Volume, theOtherKeysOnTheseScreensDoWhatTheyDidBefore) {
     EXPECT_FALSE(app().sound().muted());
 }
 
-TEST_F(Volume, theLevelStaysBetweenNothingAndFullAndMuteKeepsIt) {
+TEST_F(SoundLevel, theLevelStaysBetweenNothingAndFullAndMuteKeepsIt) {
     Form2->Show();
     // Held down, Minus steps on; a held M switches once.
     for (int i = 0; i < 12; ++i) {
@@ -174,7 +164,7 @@ TEST_F(Volume, theLevelStaysBetweenNothingAndFullAndMuteKeepsIt) {
         press(*Form2, Qt::Key_Plus, kShift);
     }
     EXPECT_EQ(app().sound().volume(), 6);
-    EXPECT_FLOAT_EQ(gain(), SoundLevel::gainFor(6));
+    EXPECT_FLOAT_EQ(gain(), platform::SoundLevel::gainFor(6));
 
     press(*Form2, Qt::Key_M);
     press(*Form2, Qt::Key_M, Qt::NoModifier, true);
@@ -183,7 +173,7 @@ TEST_F(Volume, theLevelStaysBetweenNothingAndFullAndMuteKeepsIt) {
     EXPECT_EQ(gain(), 0.0f);
     press(*Form2, Qt::Key_M);
     EXPECT_FALSE(app().sound().muted());
-    EXPECT_FLOAT_EQ(gain(), SoundLevel::gainFor(6));
+    EXPECT_FLOAT_EQ(gain(), platform::SoundLevel::gainFor(6));
 
     // A step while muted is heard at once.
     press(*Form2, Qt::Key_M);
@@ -197,17 +187,18 @@ TEST_F(Volume, theLevelStaysBetweenNothingAndFullAndMuteKeepsIt) {
     EXPECT_EQ(gain(), 1.0f);
 }
 
-TEST_F(Volume, eachStepIsTheSameNumberOfDecibelsAndNothingIsSilence) {
-    EXPECT_EQ(SoundLevel::gainFor(10), 1.0f);
-    EXPECT_EQ(SoundLevel::gainFor(0), 0.0f);
+TEST_F(SoundLevel, eachStepIsTheSameNumberOfDecibelsAndNothingIsSilence) {
+    EXPECT_EQ(platform::SoundLevel::gainFor(10), 1.0f);
+    EXPECT_EQ(platform::SoundLevel::gainFor(0), 0.0f);
     for (int v = 1; v < 10; ++v) {
         SCOPED_TRACE(v);
-        EXPECT_NEAR(20 * std::log10(SoundLevel::gainFor(v + 1) / SoundLevel::gainFor(v)), 4.0,
-                    1e-4);
+        EXPECT_NEAR(20 * std::log10(platform::SoundLevel::gainFor(v + 1) /
+                                    platform::SoundLevel::gainFor(v)),
+                    4.0, 1e-4);
     }
 }
 
-TEST_F(Volume, theLevelShowsOverTheScreenInFrontForASecondAndThenNothingIsLeft) {
+TEST_F(SoundLevel, theLevelShowsOverTheScreenInFrontForASecondAndThenNothingIsLeft) {
     Form4->Hide();
     Fmain->Show();
     QWidget* window = viewOf(*Fmain).window();
@@ -231,7 +222,7 @@ TEST_F(Volume, theLevelShowsOverTheScreenInFrontForASecondAndThenNothingIsLeft) 
     EXPECT_EQ(window->grab().toImage(), before);
 }
 
-TEST_F(Volume, theLevelGoesWhereTheKeyIsAndLeavesTheScreenItWasOn) {
+TEST_F(SoundLevel, theLevelGoesWhereTheKeyIsAndLeavesTheScreenItWasOn) {
     Fmain->Show();
     Form2->Show();
     // No window of the game is active on the offscreen platform here: the
@@ -253,7 +244,7 @@ TEST_F(Volume, theLevelGoesWhereTheKeyIsAndLeavesTheScreenItWasOn) {
 
 // The chooser stands over the middle of its race, where the level is drawn:
 // while it is shown it is in front of the race, active or not.
-TEST_F(Volume, theLevelShowsOnTheChooserStandingOverTheRace) {
+TEST_F(SoundLevel, theLevelShowsOnTheChooserStandingOverTheRace) {
     Form2->Show();
     Form5->Show();
     for (QWidget* active :
@@ -269,7 +260,7 @@ TEST_F(Volume, theLevelShowsOnTheChooserStandingOverTheRace) {
     EXPECT_EQ(viewOf(*Form5).notice(), "");
 }
 
-TEST_F(Volume, aZoomedScreenShowsTheLevelAsTheZoomOneScreenEveryPixelABlock) {
+TEST_F(SoundLevel, aZoomedScreenShowsTheLevelAsTheZoomOneScreenEveryPixelABlock) {
     Form2->Show();
     QWidget* window = viewOf(*Form2).window();
     press(*Form2, Qt::Key_Minus);
@@ -288,7 +279,7 @@ TEST_F(Volume, aZoomedScreenShowsTheLevelAsTheZoomOneScreenEveryPixelABlock) {
     app().view().setZoom(1);
 }
 
-TEST_F(Volume, theLevelIsRememberedAcrossARunAndABrokenFileIsIgnored) {
+TEST_F(SoundLevel, theLevelIsRememberedAcrossARunAndABrokenFileIsIgnored) {
     press(*Form4, Qt::Key_Minus);
     press(*Form4, Qt::Key_Minus);
     press(*Form4, Qt::Key_Minus);
@@ -302,7 +293,7 @@ TEST_F(Volume, theLevelIsRememberedAcrossARunAndABrokenFileIsIgnored) {
     press(*Form4, Qt::Key_M);
     restart();
     EXPECT_FALSE(app().sound().muted());
-    EXPECT_FLOAT_EQ(gain(), SoundLevel::gainFor(7));
+    EXPECT_FLOAT_EQ(gain(), platform::SoundLevel::gainFor(7));
     // Nothing shown at start: the level appears only for a key.
     EXPECT_EQ(app().sound().levelShownOn(), nullptr);
 
@@ -325,9 +316,9 @@ float tuneRms(Program& p) {
     return rms;
 }
 
-TEST_F(Volume, theTuneAlreadyPlayingIsHeardQuieterAndMuteSilencesIt) {
-    program->clickBackground(*Form4); // the intro's own sounds stay unplayed
-    advance(500);                     // the SoundFont is in
+TEST_F(SoundLevel, theTuneAlreadyPlayingIsHeardQuieterAndMuteSilencesIt) {
+    program->goTo(Place::Menu); // the intro's own sounds stay unplayed
+    advance(500);               // the SoundFont is in
     const float full = tuneRms(*program);
     ASSERT_GT(full, 0.01f);
     for (int i = 0; i < 5; ++i) {
