@@ -100,7 +100,7 @@ protected:
         fake = nullptr;
     }
 
-    // The sound system's thread takes its turn.
+    // The device thread takes its turn.
     void runPosted() {
         auto jobs = std::move(posted_);
         posted_.clear();
@@ -124,7 +124,7 @@ protected:
         device_->catchUp();
     }
 
-    // The sound system's thread opens the card, which calls back once, in
+    // The device thread opens the card, which calls back once, in
     // silence, and the program's next look hands it the mixer.
     void openAndTake() {
         runPosted();
@@ -167,7 +167,7 @@ protected:
         sdl_.status = SDL_AUDIO_PLAYING;
     }
 
-    // The mixer's looks every 10 ms for `span`, the sound system's thread
+    // The mixer's looks every 10 ms for `span`, the device thread
     // taking its turn after each; when a card was asked for, and notes the
     // last failure seen.
     std::vector<std::int64_t> asksFor(std::chrono::milliseconds span) {
@@ -210,7 +210,7 @@ protected:
 
 // A card that asks for nothing for a second of real time has stalled: its
 // gate shuts, the clock takes over in silence from its last buffer, and the
-// card is let go on the sound system's thread.
+// card is let go on the device thread.
 TEST_F(SdlDevice, aCardSilentForASecondIsTakenForStalled) {
     startOnCard();
     EXPECT_EQ(renderer_.rendered, kCardFrames);
