@@ -475,12 +475,13 @@ how_it_ended() {
 # Start-up cut short at a random moment by SIGTERM, by "Exit", or by the X
 # server going away; no end may be a crash.
 trial_cut_short() {
-    local i how delay end states=$tmp/ends bad="" lates=""
+    local i how delay end states=$tmp/ends bad="" lates="" traces=""
     : >"$states"
     # What a program cut short still holds is no leak (sanitizer builds);
     # any other report still counts.
     local ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
     export ASAN_OPTIONS
+    ulimit -c unlimited 2>/dev/null
     local display=$DISPLAY
     for ((i = 0; i < runs; i++)); do
         delay=$((RANDOM % 1500))
@@ -509,6 +510,7 @@ trial_cut_short() {
                 continue
             fi
             DISPLAY=$second_display
+            rm -f "$game_dir"/core*
             play
             sleep "$(secs "$delay")"
             kill -KILL "$second_xvfb_pid"
@@ -517,18 +519,30 @@ trial_cut_short() {
             ;;
         esac
         how_it_ended
-        sanitizer_report && end="$end, sanitizer report"
+        # The X server gone under the toolkit's own start is judged as in
+        # trial_display_cut: a crash inside the toolkit is shown, not failed.
+        if [ "$how" = "X server killed" ] && sanitizer_toolkit_segv "$delay"; then
+            :
+        elif [ "$how" = "X server killed" ] && [[ $end == *SEGV* ]] && toolkit_crash; then
+            end="$end in the toolkit"
+            traces="$traces"$'\n'"      after $delay ms:"$'\n'"$(sed 's/^/        /' <<<"$backtrace")"
+        else
+            sanitizer_report && end="$end, sanitizer report"
+        fi
         echo "$how: $end" >>"$states"
         [ -n "$late" ] && lates="$lates; $how after $delay ms: $late"
         case $end in
+        *"in the toolkit") ;;
         still*) bad="$bad; $how after $delay ms: $end: ${hung:0:3000}" ;;
         *ABRT* | *SEGV* | *BUS* | *ILL* | *FPE* | *sanitizer*) bad="$bad; $how after $delay ms: $end" ;;
         esac
     done
+    rm -f "$game_dir"/core*
     local summary
     summary=$(sort "$states" | uniq -c | awk '{ n = $1; $1 = ""; printf "%s%s x%d", sep, substr($0, 2), n; sep = ", " }')
     [ -z "$bad" ]
     verdict $? "cut short: $runs start-ups ended by SIGTERM, Exit or the X server killed at 0-1.5 s: $summary${bad:+ — crashes:$bad}"
+    [ -n "$traces" ] && echo "      crashes inside the toolkit:$traces"
     [ -n "$lates" ] && echo "      slow to end on a busy machine:$lates"
 }
 
@@ -558,18 +572,21 @@ trial_display_cut() {
         DISPLAY=$display
         how_it_ended
         [ -n "$late" ] && lates="$lates; after $delay ms: $late"
-        # A sanitizer build reports the toolkit's crash itself, and aborts.
-        if grep -q 'AddressSanitizer: SEGV' "$game_dir/out.log" &&
-            grep -m1 -E '^ *#0 ' "$game_dir/out.log" | grep -qE 'Qt6XcbQpa|QXcb|libxcb'; then
-            echo "sanitizer's SEGV in the toolkit" >>"$states"
-            traces="$traces"$'\n'"      after $delay ms:"$'\n'"$(grep -m8 -E '^ *#[0-9]+ ' "$game_dir/out.log" | sed 's/^/        /')"
+        if sanitizer_toolkit_segv "$delay"; then
+            echo "$end" >>"$states"
             continue
         fi
-        lines=$(grep -c . "$game_dir/out.log")
+        # A server of another run may take the freed number before the
+        # program finds it; it turns the program away with its cookie, and
+        # Xlib says so on a line of its own.
+        local own refused=""
+        own=$(grep -vx 'Invalid MIT-MAGIC-COOKIE-1 key' "$game_dir/out.log")
+        [ "$own" != "$(cat "$game_dir/out.log")" ] && refused=", turned away by another run's server"
+        lines=$(grep -c . <<<"$own")
         case $end in
         "status 1")
-            if [ "$lines" = 1 ] && grep -qi 'display' "$game_dir/out.log"; then
-                end="status 1, one line: $(sed 's/^[^:]*: //; s/:.*//' "$game_dir/out.log")"
+            if [ "$lines" = 1 ] && grep -qi 'display' <<<"$own"; then
+                end="status 1, one line: $(sed 's/^[^:]*: //; s/:.*//' <<<"$own")$refused"
             else
                 end="status 1, $lines lines"
                 bad="$bad; after $delay ms: $lines lines: $(head -c 300 "$game_dir/out.log" | tr '\n' '|')"
@@ -605,6 +622,15 @@ trial_display_cut() {
 # Sets backtrace; true when the crash is the toolkit's own: Qt's X plugin
 # is on the stack above the program's first frame, with no frame of the
 # program's between, and not by way of the toolkit's fatal message.
+# A sanitizer build reports a crash inside the toolkit itself, and ends:
+# true then, with `end` saying so and the report's frames added to `traces`.
+sanitizer_toolkit_segv() { # delay
+    grep -q 'AddressSanitizer: SEGV' "$game_dir/out.log" &&
+        grep -m1 -E '^ *#0 ' "$game_dir/out.log" | grep -qE 'Qt6XcbQpa|QXcb|libxcb' || return 1
+    end="sanitizer's SEGV in the toolkit"
+    traces="$traces"$'\n'"      after $1 ms:"$'\n'"$(grep -m8 -E '^ *#[0-9]+ ' "$game_dir/out.log" | sed 's/^/        /')"
+}
+
 toolkit_crash() {
     local core above
     backtrace="no core to read"
