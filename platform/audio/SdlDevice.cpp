@@ -306,13 +306,14 @@ private:
         if (card_) {
             return;
         }
+        const std::uint64_t outlets = system_.outlets();
         if (failedAt_ && clock_.now() - *failedAt_ < retryWaitMs(failures_)) {
-            if (system_.outlets() == outletsTried_) {
+            if (outlets == outletsTried_) {
                 return;
             }
             startOver();
         }
-        outletsTried_ = system_.outlets();
+        outletsTried_ = outlets;
         card_ = std::make_shared<Card>();
         system_.post([card = card_, sdl = system_.sdl] { openCard(card, sdl()); });
     }
